@@ -1,0 +1,90 @@
+// Buffered binary files on file descriptors, with the end-of-file and error
+// state that the record readers test, and in-place patching for writers that
+// fill in a length after the body (record lengths, the stream header).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace common {
+
+class InFile {
+public:
+    InFile() = default;
+    ~InFile() { close(); }
+    InFile(const InFile&) = delete;
+    InFile& operator=(const InFile&) = delete;
+
+    bool open(const std::string& path);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+
+    // The next byte 0-255, or -1 at the end of the file or after a read error.
+    int get()
+    {
+        if (pos_ == fill_ && !refill())
+            return -1;
+        return static_cast<unsigned char>(buffer_[pos_++]);
+    }
+    // Reads up to n bytes; returns how many were read.
+    std::size_t read(void* into, std::size_t n);
+    // Moves forward n bytes; past the end the file simply reports its end.
+    void skip(std::uint64_t n);
+
+    bool eof() const { return eof_; }
+    bool error() const { return error_; }
+    int fd() const { return fd_; }
+
+private:
+    static constexpr std::size_t kBufferSize = 1 << 16;
+    bool refill();
+
+    int fd_ = -1;
+    bool eof_ = false;
+    bool error_ = false;
+    std::size_t pos_ = 0;
+    std::size_t fill_ = 0;
+    unsigned char buffer_[kBufferSize];
+};
+
+class OutFile {
+public:
+    OutFile() = default;
+    ~OutFile() { close(); }
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+
+    // Creates or truncates the file.
+    bool open(const std::string& path);
+    // Flushes and closes; false when any write failed.
+    bool close();
+    bool isOpen() const { return fd_ >= 0; }
+
+    void put(std::uint8_t byte)
+    {
+        if (fill_ == kBufferSize)
+            drain();
+        buffer_[fill_++] = byte;
+    }
+    void write(const void* bytes, std::size_t n);
+    // Position of the next byte written, counted from the start of the file.
+    std::uint64_t tell() const { return flushed_ + fill_; }
+    // Overwrites n bytes at an earlier position and keeps writing where it was.
+    void patch(std::uint64_t at, const void* bytes, std::size_t n);
+
+    bool flush();
+    bool failed() const { return failed_; }
+
+private:
+    static constexpr std::size_t kBufferSize = 1 << 16;
+    void drain();
+
+    int fd_ = -1;
+    bool failed_ = false;
+    std::uint64_t flushed_ = 0;
+    std::size_t fill_ = 0;
+    unsigned char buffer_[kBufferSize];
+};
+
+}  // namespace common

@@ -1,0 +1,49 @@
+#include "console.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace common {
+
+TextOut& out()
+{
+    static TextOut stream(STDOUT_FILENO, TextOut::LineEnd::Lf);
+    return stream;
+}
+
+TextOut& err()
+{
+    static TextOut& stream = [] () -> TextOut& {
+        static TextOut e(STDERR_FILENO, TextOut::LineEnd::Lf);
+        e.tie(&out());
+        e.setAutoFlush(true);
+        return e;
+    }();
+    return stream;
+}
+
+std::string readAnswer()
+{
+    std::string line;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+        line.push_back(static_cast<char>(c));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+std::string ask(std::string_view prompt)
+{
+    err().put(prompt);
+    return readAnswer();
+}
+
+void quit(int status)
+{
+    out().flush();
+    err().flush();
+    std::exit(status);
+}
+
+}  // namespace common

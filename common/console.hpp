@@ -1,0 +1,26 @@
+// The console of every program: standard output and standard error as
+// buffered text streams (error tied to output, so a terminal shows them in
+// order), answers to prompts read as lines, and the one way out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "textout.hpp"
+
+namespace common {
+
+TextOut& out();
+TextOut& err();
+
+// Reads one line from standard input without its line end (LF or CR LF);
+// the end of the input gives what was read so far, so often the empty answer.
+std::string readAnswer();
+
+// Writes a prompt on standard error and reads the answer.
+std::string ask(std::string_view prompt);
+
+// Flushes both console streams and ends the program with the status.
+[[noreturn]] void quit(int status);
+
+}  // namespace common

@@ -1,0 +1,83 @@
+#include "support/run.hpp"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+std::string programPath(const std::string& name)
+{
+    return std::string(QTOOLS_BIN_DIR) + "/" + name;
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "qtools-XXXXXX").string();
+    char* made = ::mkdtemp(pattern.data());
+    path_ = made ? made : "";
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool fileExists(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+              const std::string& cwd)
+{
+    TempDir io;
+    writeFile(io / "in", input);
+    std::string path = program.find('/') == std::string::npos ? programPath(program) : program;
+
+    pid_t child = ::fork();
+    if (child == 0) {
+        int in = ::open((io / "in").c_str(), O_RDONLY);
+        int out = ::open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
+            ::_exit(126);
+        std::vector<char*> argv;
+        argv.push_back(path.data());
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+    RunResult result;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readFile(io / "out");
+    result.err = readFile(io / "err");
+    return result;
+}
+
+}  // namespace testsupport

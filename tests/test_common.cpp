@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/binfile.hpp"
+#include "common/paths.hpp"
+#include "common/textout.hpp"
+#include "support/run.hpp"
+
+using namespace common;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+TEST(Paths, SplitIntoDirectoryBaseAndExtension)
+{
+    const struct {
+        const char* path;
+        const char* dir;
+        const char* base;
+        const char* ext;
+    } cases[] = {
+        {"song.wrk", "", "song", ".wrk"},
+        {"song", "", "song", ""},
+        {"a/b/song.WRK", "a/b/", "song", ".WRK"},
+        {"/abs/song.tar.gz", "/abs/", "song.tar", ".gz"},
+        {"dir.d/song", "dir.d/", "song", ""},
+        {".profile", "", ".profile", ""},
+        {"dir/.hidden.asc", "dir/", ".hidden", ".asc"},
+        {"..", "", "..", ""},
+        {"dir/", "dir/", "", ""},
+        {"", "", "", ""},
+    };
+    for (auto c : cases) {
+        PathParts parts = splitPath(c.path);
+        EXPECT_EQ(parts.drive, "") << c.path;
+        EXPECT_EQ(parts.dir, c.dir) << c.path;
+        EXPECT_EQ(parts.base, c.base) << c.path;
+        EXPECT_EQ(parts.ext, c.ext) << c.path;
+        EXPECT_EQ(joinPath(parts, parts.ext), c.path);
+    }
+}
+
+TEST(Paths, DefaultExtensionOnlyWhenThereIsNone)
+{
+    EXPECT_EQ(withDefaultExt("song", ".WRK"), "song.WRK");
+    EXPECT_EQ(withDefaultExt("song.wrk", ".WRK"), "song.wrk");
+    EXPECT_EQ(withDefaultExt("my.dir/song", ".ASC"), "my.dir/song.ASC");
+    EXPECT_EQ(withDefaultExt(".song", ".ASC"), ".song.ASC");
+    std::string longName(600, 'x');
+    EXPECT_EQ(withDefaultExt(longName, ".STR"), longName + ".STR");
+}
+
+std::string formatted(TextOut::LineEnd lineEnd, auto... write)
+{
+    TempDir dir;
+    {
+        TextOut out(-1, lineEnd);
+        EXPECT_TRUE(out.open(dir / "out", lineEnd));
+        (write(out), ...);
+        EXPECT_TRUE(out.close());
+    }
+    return readFile(dir / "out");
+}
+
+TEST(TextOut, FormatsLikePrintf)
+{
+    auto lf = TextOut::LineEnd::Lf;
+    EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("%d %lu %c|", -5, 4294967295u, 'N'); }), "-5 4294967295 N|");
+    EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("%u %d", std::uint8_t{200}, std::int16_t{-32768}); }), "200 -32768");
+    EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("0x%02x 0x%02x %x", 7, 255, 4096); }), "0x07 0xff 1000");
+    EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("\"%s\" %s%%", std::string("a b"), "c"); }), "\"a b\" c%");
+    EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("%ld", INT64_MIN); }), "-9223372036854775808");
+    EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("%d%d", 1); }), "10");
+}
+
+TEST(TextOut, CrLfModeTurnsEveryLineFeedIntoCrLf)
+{
+    auto crlf = TextOut::LineEnd::CrLf;
+    std::string text = formatted(crlf, [](TextOut& o) {
+        o.put("a\n");
+        o.put('\n');
+        o.print("%s\n", "x\ny");
+        o.raw('\n');
+    });
+    EXPECT_EQ(text, "a\r\n\r\nx\r\ny\r\n\n");
+}
+
+TEST(TextOut, LargeOutputArrivesWhole)
+{
+    std::string text = formatted(TextOut::LineEnd::Lf, [](TextOut& o) {
+        for (int k = 0; k < 100000; ++k)
+            o.print("%d\n", k);
+    });
+    EXPECT_EQ(text.size(), 588890u);
+    EXPECT_EQ(text.substr(text.size() - 6), "99999\n");
+}
+
+TEST(TextOut, AWriteToAFullDeviceFails)
+{
+    TextOut out(-1, TextOut::LineEnd::Lf);
+    ASSERT_TRUE(out.open("/dev/full", TextOut::LineEnd::Lf));
+    out.put("text");
+    EXPECT_FALSE(out.close());
+    EXPECT_TRUE(out.failed());
+}
+
+TEST(BinFile, SkipPastTheEndReportsTheEnd)
+{
+    TempDir dir;
+    writeFile(dir / "f", "abcdef");
+    InFile in;
+    ASSERT_TRUE(in.open(dir / "f"));
+    EXPECT_EQ(in.get(), 'a');
+    in.skip(3);
+    EXPECT_EQ(in.get(), 'e');
+    EXPECT_FALSE(in.eof());
+    in.skip(0xFFFFFFFFu);
+    EXPECT_EQ(in.get(), -1);
+    EXPECT_TRUE(in.eof());
+}
+
+TEST(BinFile, SkipThroughAPipeReadsOver)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "0123456789", 10), 10);
+    ::close(fds[1]);
+    InFile in;
+    ASSERT_TRUE(in.open("/dev/fd/" + std::to_string(fds[0])));
+    ::close(fds[0]);
+    in.skip(7);
+    EXPECT_EQ(in.get(), '7');
+}
+
+TEST(BinFile, PatchReachesBytesBothFlushedAndBuffered)
+{
+    TempDir dir;
+    std::string expected(200000, 'x');
+    {
+        OutFile out;
+        ASSERT_TRUE(out.open(dir / "f"));
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            out.put('x');
+        out.patch(10, "AB", 2);
+        out.patch(199990, "CD", 2);
+        out.patch(196607, "EF", 2);  // half sent to the file, half still buffered
+        EXPECT_EQ(out.tell(), expected.size());
+        EXPECT_TRUE(out.close());
+    }
+    expected.replace(10, 2, "AB");
+    expected.replace(199990, 2, "CD");
+    expected.replace(196607, 2, "EF");
+    EXPECT_EQ(readFile(dir / "f"), expected);
+}
+
+}  // namespace
