@@ -1,0 +1,88 @@
+#include "workfile/write.hpp"
+
+#include <cstring>
+
+namespace workfile {
+
+void writeByte(common::OutFile& stream, std::uint32_t value)
+{
+    stream.put(static_cast<std::uint8_t>(value));
+}
+
+void writeWord(common::OutFile& stream, std::uint32_t value)
+{
+    writeByte(stream, value);
+    writeByte(stream, value >> 8);
+}
+
+void writeDword(common::OutFile& stream, std::uint32_t value)
+{
+    writeWord(stream, value);
+    writeWord(stream, value >> 16);
+}
+
+void writeLstring(common::OutFile& stream, std::string_view text)
+{
+    std::string_view kept = text.substr(0, kMaxLstring);
+    writeByte(stream, static_cast<std::uint32_t>(kept.size()));
+    stream.write(kept.data(), kept.size());
+}
+
+std::uint64_t beginRecord(common::OutFile& stream, int id)
+{
+    writeByte(stream, static_cast<std::uint32_t>(id));
+    std::uint64_t at = stream.tell();
+    writeDword(stream, 0);
+    return at;
+}
+
+void endRecord(common::OutFile& stream, std::uint64_t lengthAt)
+{
+    std::uint32_t length = static_cast<std::uint32_t>(stream.tell() - lengthAt - 4);
+    unsigned char bytes[4] = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
+                              static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24)};
+    stream.patch(lengthAt, bytes, sizeof bytes);
+}
+
+void writeQuimbalaHeader(common::OutFile& stream)
+{
+    stream.write(kMagic, kMagicLength);
+    writeByte(stream, kMagicEnd);
+    writeWord(stream, kVersion);
+}
+
+void writeEvent(common::OutFile& stream, const st_event_20& event)
+{
+    writeDword(stream, (event.time & kTimeMask) | static_cast<std::uint32_t>(event.stat) << 24);
+    writeByte(stream, event.data[0]);
+    writeByte(stream, event.data[1]);
+    writeWord(stream, event.dur);
+}
+
+void writeMeter(common::OutFile& stream, const st_meter20& entry)
+{
+    writeDword(stream, entry.res1);
+    writeWord(stream, entry.meas);
+    writeByte(stream, entry.bpm);
+    writeByte(stream, entry.den);
+    writeByte(stream, entry.res2);
+    writeByte(stream, 0);  // padding
+    writeWord(stream, entry.res3);
+}
+
+void writeTempo(common::OutFile& stream, const st_tempo20& entry)
+{
+    writeDword(stream, entry.tick);
+    writeDword(stream, entry.res1);
+    writeWord(stream, entry.bpm);
+    unsigned char bytes[sizeof(double)];
+    std::memcpy(bytes, &entry.res2, sizeof bytes);
+    stream.write(bytes, sizeof bytes);
+}
+
+void writeVars(common::OutFile& stream, const st_varsA& vars)
+{
+    stream.write(&vars, sizeof vars);
+}
+
+}  // namespace workfile
