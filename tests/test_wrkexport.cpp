@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/run.hpp"
+#include "support/workbuilder.hpp"
+
+using namespace testsupport;
+
+namespace {
+
+const std::string kBanner =
+    "\n"
+    "Quimbala (TM) Release 2.0 .WRK ===> .ASC File Conversion Utility, Oct 19 1988\n";
+
+const std::string kSemis(70, ';');
+
+// Text with LF line ends as the file has it, with CR LF.
+std::string crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// The comment block for a source path, up to its closing empty line.
+std::string commentBlock(const std::string& source)
+{
+    return "\n" + kSemis + "\n;;; Quimbala 2.0 ASCII conversion from file '" + source + "'\n;;;\n";
+}
+
+// What follows the comment block: its closing semicolons, then the sections.
+std::string afterBlock(const std::string& sections)
+{
+    return kSemis + "\n\n" + sections + "\n\n[END]\n";
+}
+
+std::string section(const std::string& header, const std::string& lines)
+{
+    return "\n" + kSemis + "\n" + header + "\n" + lines;
+}
+
+class WrkExport : public ::testing::Test {
+protected:
+    // Converts a work file given as bytes; the ASCII text comes back in `asc`.
+    RunResult convert(const std::string& work)
+    {
+        writeFile(dir / "song.wrk", work);
+        RunResult r = run("wrkexport", {"song.wrk", "song.asc"}, "", dir.path());
+        asc = readFile(dir / "song.asc");
+        return r;
+    }
+
+    // The ASCII text after the comment block's notices.
+    std::string sections() const
+    {
+        std::size_t at = asc.find(crlf(";;;\n" + kSemis + "\n"));
+        return at == std::string::npos ? asc : asc.substr(at + crlf(";;;\n").size());
+    }
+
+    TempDir dir;
+    std::string asc;
+};
+
+TEST_F(WrkExport, EmptySongGivesCommentBlockAndEnd)
+{
+    RunResult r = convert(WorkBuilder().end().str());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, kBanner.size()), kBanner);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(asc.substr(0, crlf(commentBlock("song.wrk")).size()), crlf(commentBlock("song.wrk")));
+    // Three empty lines between the closing semicolons and [END].
+    EXPECT_EQ(asc.substr(asc.size() - crlf(kSemis + "\n\n\n\n[END]\n").size()), crlf(kSemis + "\n\n\n\n[END]\n"));
+    // Every line ends in CR LF, and the notices are comments.
+    for (std::size_t at = asc.find('\n'); at != std::string::npos; at = asc.find('\n', at + 1))
+        ASSERT_EQ(asc[at - 1], '\r') << at;
+    std::size_t lineStart = crlf(commentBlock("song.wrk")).size();
+    std::size_t closing = asc.find(crlf(";;;" + std::string("\n") + kSemis));
+    for (std::size_t at = lineStart; at < closing; at = asc.find('\n', at) + 1)
+        EXPECT_EQ(asc.substr(at, 4) == ";;; " || asc.substr(at, 5) == ";;;\r\n", true) << asc.substr(at, 20);
+}
+
+TEST_F(WrkExport, EachRecordBecomesItsSection)
+{
+    std::string varsBody = defaultVarsBody();
+    varsBody[0] = 1;                    // now = 1
+    varsBody[12] = 7;                   // KeySig
+    varsBody[15] = '\xFF';              // PlayDelay = 0xFFFF: -1 when signed
+    varsBody[16] = '\xFF';
+    varsBody[35] = 9;                   // AcceptChan: not carried
+    varsBody[65] = '\x10';              // PunchIn = 0x10
+    varsBody[73] = '\xFF';              // endall = 0xFFFFFFFF
+    varsBody[74] = varsBody[75] = varsBody[76] = '\xFF';
+    const struct {
+        const char* what;
+        std::string record;
+        std::string text;
+    } cases[] = {
+        {"track flags 0", WorkBuilder().trackStats(0, "Piano", "Grand", 1, 2, 3, 4, 0).str(),
+         section("[TRACK]", "0 \"Piano\" \"Grand\" 1 0 2 3 4 1  \n")},
+        {"track flags 7", WorkBuilder().trackStats(255, "", "", 255, 254, 253, 252, 7).str(),
+         section("[TRACK]", "255 \"\" \"\" 0 4 254 253 252 255 *\n")},
+        {"track flags 2 only", WorkBuilder().trackStats(65535, "a b", " c ", 0, 0, 0, 0, 0xFA).str(),
+         section("[TRACK]", "65535 \"a b\" \" c \" 0 0 0 0 0 0  \n")},
+        {"no events", WorkBuilder().trackEvents(4, {}).str(), section("[STREAM]", "4\n0\n")},
+        {"tempo map", WorkBuilder().tempoMap({{0, 120}, {4294967295u, 65535}}).str(),
+         section("[TEMPOMAP]", "2\n0 120\n4294967295 65535\n")},
+        {"meter map", WorkBuilder().meterMap({{1, 4, 2}, {65535, 255, 5, 0xFF}, {3, 6, 3, 7}, {4, 1, 0}}).str(),
+         section("[METERMAP]", "4\n1 4/4\n65535 255/32\n3 6/8\n4 1/1\n")},
+        {"meter code beyond the table", WorkBuilder().meterMap({{2, 3, 10}, {2, 3, 40}}).str(),
+         section("[METERMAP]", "2\n2 3/1024\n2 3/0\n")},
+        {"empty sysex", WorkBuilder().sysex(5, 1, "Reset", "").str(), section("[SYSX]", "5 \"Reset\" 1 0\n")},
+        {"sysex bytes", WorkBuilder().sysex(255, 0, " sp ", std::string("\xF0\x00\x7F\xF7", 4)).str(),
+         section("[SYSX]", "255 \" sp \" 0 4\n240\n0\n127\n247\n")},
+        {"vars", WorkBuilder().vars(varsBody).str(),
+         section("[VARS]", "Now=1\nFrom=0\nThru=0\nKeySig=7\nClock=0\nAutoSave=0\nPlayDelay=-1\nZeroCtrls=0\n"
+                           "SendSPP=1\nSendCont=1\nPatchSearch=0\nAutoStop=0\nStopTime=0\nAutoRewind=0\n"
+                           "RewindTime=0\nMetroPlay=0\nMetroRecord=1\nMetroAccent=0\nCountIn=1\nThruOn=1\n"
+                           "AutoRestart=0\nCurTempoOfs=1\nTempoOfs1=32\nTempoOfs2=64\nTempoOfs3=96\n"
+                           "PunchEnabled=0\nPunchInTime=16\nPunchOutTime=0\nEndAllTime=4294967295\n")},
+    };
+    for (const auto& c : cases) {
+        RunResult r = convert(c.record + "\xFF");
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(sections(), crlf(afterBlock(c.text))) << c.what;
+    }
+}
+
+TEST_F(WrkExport, EventsOfEveryKindAndChannel)
+{
+    const struct {
+        Event event;
+        const char* line;
+    } cases[] = {
+        {{480, 0x93, 60, 100, 120}, "3 480 N 60 100 120"},
+        {{16777215, 0x9F, 127, 0, 65535}, "15 16777215 N 127 0 65535"},
+        {{0, 0xA0, 61, 80, 9}, "0 0 K 61 80"},
+        {{1, 0xB5, 7, 100, 0}, "5 1 C 7 100"},
+        {{2, 0xC9, 5, 77, 0}, "9 2 P 5"},
+        {{3, 0xDA, 90, 1, 0}, "10 3 M 90"},
+        {{4, 0xEE, 0, 64, 0}, "14 4 W 0 64"},
+        {{5, 0xF0, 248, 3, 0}, "0 5 X 248"},
+        {{6, 0x81, 60, 0, 7}, "1 6 ? 60 0 7"},
+        {{7, 0x00, 1, 2, 3}, "0 7 ? 1 2 3"},
+    };
+    std::vector<Event> events;
+    std::string lines = "7\n" + std::to_string(std::size(cases)) + "\n";
+    for (const auto& c : cases) {
+        events.push_back(c.event);
+        lines += std::string(c.line) + "\n";
+    }
+    RunResult r = convert(WorkBuilder().trackEvents(7, events).end().str());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(sections(), crlf(afterBlock(section("[STREAM]", lines))));
+}
+
+TEST_F(WrkExport, LongNamesAreWrittenWhole)
+{
+    std::string name1(255, 'a'), name2(200, 'b'), sysName(100, 'c');
+    RunResult r = convert(WorkBuilder().trackStats(1, name1, name2, 0, 0, 0, 0, 1).sysex(0, 0, sysName, "").end().str());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(sections(), crlf(afterBlock(section("[TRACK]", "1 \"" + name1 + "\" \"" + name2 + "\" 1 0 0 0 0 0 *\n") +
+                                          section("[SYSX]", "0 \"" + sysName + "\" 0 0\n"))));
+}
+
+TEST_F(WrkExport, SkippedAndUnknownRecords)
+{
+    RunResult r = convert(WorkBuilder()
+                              .record(7, "region")
+                              .record(8, "comments")
+                              .record(9, "offsets")
+                              .record(7, "")
+                              .record(42, "abc")
+                              .record(0, "")
+                              .trackEvents(1, {})
+                              .end()
+                              .str());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Skipping Region Memory record.\nSkipping Comments record.\nSkipping Track Offsets record.\n"
+                     "Skipping Region Memory record.\n");
+    EXPECT_EQ(r.out.substr(r.out.find("Unknown")),
+              "Unknown record type 42, skipping...\nUnknown record type 0, skipping...\n");
+    EXPECT_EQ(sections(), crlf(afterBlock(section("[STREAM]", "1\n0\n"))));
+}
+
+TEST_F(WrkExport, NothingIsReadAfterTheEndRecord)
+{
+    RunResult r = convert(WorkBuilder().end().trackEvents(1, {}).raw("garbage").str());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(sections(), crlf(afterBlock("")));
+}
+
+TEST_F(WrkExport, TruncatedFilesLeaveNoAsciiFile)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"no end record", WorkBuilder().trackEvents(1, {{0, 0x90, 60, 64, 10}}).str()},
+        {"header only", WorkBuilder().str()},
+        {"cut inside a record", WorkBuilder().trackEvents(1, {{0, 0x90, 60, 64, 10}}).str().substr(0, 20)},
+        {"length beyond the end", WorkBuilder().recordWithLength(7, 1000, "xx").end().str()},
+        {"many events promised", WorkBuilder().raw(Bytes().u8(2).u32(4).u16(1).u16(65535).str()).str()},
+    };
+    for (const auto& c : cases) {
+        RunResult r = convert(c.bytes);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out.substr(r.out.size() - 47), "Unexpected end-of-file or read error!\n Aborted.") << c.what;
+        EXPECT_FALSE(fileExists(dir / "song.asc")) << c.what;
+    }
+}
+
+TEST_F(WrkExport, NotAWorkFile)
+{
+    const std::string cases[] = {"", "QUIMBALA", "RIFF....WAVEfmt ", std::string("QUIMBALA\x1a\x00\x00\xff", 12)};
+    for (const std::string& bytes : cases) {
+        RunResult r = convert(bytes);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "ERROR: Not a Quimbala 2.0 file \a\n");
+        EXPECT_TRUE(fileExists(dir / "song.asc"));
+        EXPECT_EQ(asc, "");
+    }
+}
+
+TEST_F(WrkExport, FilesThatCannotBeOpened)
+{
+    writeFile(dir / "song.wrk", WorkBuilder().end().str());
+    RunResult r = run("wrkexport", {"missing.wrk", "out.asc"}, "", dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: Cannot open Quimbala file missing.wrk\a\n");
+    EXPECT_FALSE(fileExists(dir / "out.asc"));
+
+    r = run("wrkexport", {"song.wrk", "nodir/out.asc"}, "", dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: Cannot open ASCII file nodir/out.asc\a\n");
+}
+
+TEST_F(WrkExport, TargetThatIsTheSourceIsRefused)
+{
+    std::string work = WorkBuilder().trackEvents(1, {}).end().str();
+    writeFile(dir / "song.wrk", work);
+    ::mkdir((dir / "sub").c_str(), 0755);
+    ASSERT_EQ(::symlink("../song.wrk", (dir / "sub/link.asc").c_str()), 0);
+    for (const std::string target : {"song.wrk", "./song.wrk", "sub/../song.wrk", "sub/link.asc"}) {
+        RunResult r = run("wrkexport", {"song.wrk", target}, "", dir.path());
+        EXPECT_EQ(r.status, 1) << target;
+        EXPECT_EQ(r.err, "ERROR: Cannot open ASCII file " + target + "\a\n");
+        EXPECT_EQ(readFile(dir / "song.wrk"), work) << target;
+    }
+}
+
+TEST_F(WrkExport, AFullDiskIsAFailure)
+{
+    writeFile(dir / "song.wrk", WorkBuilder().trackEvents(1, {}).end().str());
+    ASSERT_EQ(::symlink("/dev/full", (dir / "full.asc").c_str()), 0);
+    RunResult r = run("wrkexport", {"song.wrk", "full.asc"}, "", dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: Cannot write ASCII file full.asc\a\n");
+    EXPECT_TRUE(fileExists("/dev/full"));
+}
+
+TEST_F(WrkExport, NamesFromArgumentsAndPrompts)
+{
+    ::mkdir((dir / "songs").c_str(), 0755);
+    writeFile(dir / "songs/tune.WRK", WorkBuilder().end().str());
+    writeFile(dir / "songs/other.wrk", WorkBuilder().end().str());
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;
+        std::string prompts;
+        std::string target;
+    } cases[] = {
+        {"one argument, default answer", {"songs/tune"}, "\n", "TARGET Ascii File [tune.ASC]: ", "songs/tune.ASC"},
+        {"one argument, end of input", {"songs/tune"}, "", "TARGET Ascii File [tune.ASC]: ", "songs/tune.ASC"},
+        {"one argument, answer without extension", {"songs/tune"}, "x\r\n", "TARGET Ascii File [tune.ASC]: ", "x.ASC"},
+        {"two arguments", {"songs/other.wrk", "out"}, "", "", "out.ASC"},
+        {"two arguments with extensions", {"songs/other.wrk", "o.txt"}, "", "", "o.txt"},
+        {"no argument", {}, "songs/tune\nt2\n", "SOURCE Work File [.WRK]: TARGET Ascii File [tune.ASC]: ", "t2.ASC"},
+        {"three arguments are ignored", {"a", "b", "c"}, "songs/other.wrk\n\n",
+         "SOURCE Work File [.WRK]: TARGET Ascii File [other.ASC]: ", "songs/other.ASC"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = run("wrkexport", c.args, c.input, dir.path());
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err, c.prompts) << c.what;
+        EXPECT_TRUE(fileExists(dir / c.target)) << c.what;
+        ::unlink((dir / c.target).c_str());
+    }
+}
+
+TEST_F(WrkExport, TheCompletedWorkFileNameIsRecorded)
+{
+    writeFile(dir / "tune.WRK", WorkBuilder().end().str());
+    RunResult r = run("wrkexport", {"tune", "t.asc"}, "", dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(readFile(dir / "t.asc").find("conversion from file 'tune.WRK'"), std::string::npos);
+}
+
+TEST_F(WrkExport, EmptySourceAnswerEndsSilently)
+{
+    for (const std::string input : {"", "\n", "\r\n"}) {
+        RunResult r = run("wrkexport", {}, input, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "SOURCE Work File [.WRK]: ");
+        EXPECT_EQ(r.out.substr(0, kBanner.size()), kBanner);
+    }
+}
+
+}  // namespace
