@@ -56,7 +56,7 @@ TEST(VarsKeys, ValuesKeepTheLowBitsOfTheirWidth)
         setVar(vars, *key, c.given);
         EXPECT_EQ(getVar(vars, *key), c.kept) << c.key;
     }
-    EXPECT_EQ(vars.PlayDelay, 7);
+    EXPECT_EQ(+vars.PlayDelay, 7);  // a copy: a packed field cannot bind to a reference
     EXPECT_EQ(vars.tempoOfs[0], 160);
 }
 
