@@ -56,7 +56,8 @@ TEST(VarsKeys, ValuesKeepTheLowBitsOfTheirWidth)
         setVar(vars, *key, c.given);
         EXPECT_EQ(getVar(vars, *key), c.kept) << c.key;
     }
-    EXPECT_EQ(vars.PlayDelay, 7);
+    // A copy of the packed field: a reference to it would be misaligned.
+    EXPECT_EQ(std::uint16_t{vars.PlayDelay}, 7);
     EXPECT_EQ(vars.tempoOfs[0], 160);
 }
 
