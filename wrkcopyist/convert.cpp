@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cctype>
 #include <cstdint>
+#include <iterator>
 
 #include "common/console.hpp"
 #include "common/files.hpp"

@@ -44,7 +44,8 @@ void installGuards()
     std::atexit(restoreTerminal);
     for (int signal : kEndingSignals) {
         struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+        if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+            current.sa_handler != SIG_DFL)
             continue;
         struct sigaction guard {};
         guard.sa_handler = restoreAndDie;

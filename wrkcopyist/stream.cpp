@@ -1,5 +1,7 @@
 #include "wrkcopyist/stream.hpp"
 
+#include <iterator>
+
 namespace wrkcopyist {
 
 namespace {

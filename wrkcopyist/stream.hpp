@@ -21,18 +21,20 @@ inline constexpr char kTreble = 't';
 inline constexpr char kBass = 'b';
 inline constexpr std::int32_t kEndOfTrack = -1;
 
+using ClefTable = std::array<char, kClefSlots>;
+
+constexpr ClefTable allTreble()
+{
+    ClefTable clefs{};
+    clefs.fill(kTreble);
+    return clefs;
+}
+
 struct StreamHeader {
     std::uint16_t trackCount = 0;
     std::int16_t keySig = 0;
     // One clef per converted track in conversion order; unused slots stay treble.
-    std::array<char, kClefSlots> clefs = filledClefs();
-
-    static constexpr std::array<char, kClefSlots> filledClefs()
-    {
-        std::array<char, kClefSlots> all{};
-        all.fill(kTreble);
-        return all;
-    }
+    ClefTable clefs = allTreble();
 };
 
 struct NoteRecord {
