@@ -5,6 +5,7 @@
 #include "asciifile/tables.hpp"
 #include "common/console.hpp"
 #include "common/files.hpp"
+#include "workfile/messages.hpp"
 #include "workfile/read.hpp"
 
 namespace wrkexport {
@@ -61,7 +62,7 @@ void skipRecord(std::string_view message)
 
 [[noreturn]] void truncatedFile()
 {
-    out().put("Unexpected end-of-file or read error!\n Aborted.");
+    out().put(kTruncatedFile);
     fQuimbala.close();
     fAsc.close();
     common::removeOutput(ascfname);
@@ -237,7 +238,7 @@ void convertRecords()
         if (id < static_cast<int>(std::size(kReaders)) && kReaders[id]) {
             kReaders[id]();
         } else {
-            out().print("Unknown record type %d, skipping...\n", id);
+            out().print(kUnknownRecord, id);
             readPastRecord(fQuimbala);
         }
         if (fAsc.failed())
