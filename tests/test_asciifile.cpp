@@ -56,7 +56,7 @@ TEST(VarsKeys, ValuesKeepTheLowBitsOfTheirWidth)
         setVar(vars, *key, c.given);
         EXPECT_EQ(getVar(vars, *key), c.kept) << c.key;
     }
-    EXPECT_EQ(vars.PlayDelay, 7);
+    EXPECT_EQ(std::uint16_t{vars.PlayDelay}, 7);  // a copy: the packed field is not aligned
     EXPECT_EQ(vars.tempoOfs[0], 160);
 }
 
