@@ -1,6 +1,7 @@
 #include "scorecomp/lexer.hpp"
 
 #include <array>
+#include <new>
 #include <sys/stat.h>
 
 #include "common/binfile.hpp"
@@ -135,13 +136,9 @@ bool openInput(common::InFile& file, const std::string& path)
     return true;
 }
 
-// Reads one line of any length into `into`, LF or CR LF ending it (kept as
-// LF); a 0x1A byte ends the file's text. False when no character was left.
-bool readRawLine(Level& in, std::string& into)
+// Reads the rest of a line into `into` (see readRawLine).
+bool readLineInto(Level& in, std::string& into)
 {
-    into.clear();
-    if (in.ended)
-        return false;
     for (;;) {
         int c = in.file.get();
         if (c < 0 || c == 0x1A) {
@@ -157,6 +154,20 @@ bool readRawLine(Level& in, std::string& into)
             return true;
         }
         into.push_back(static_cast<char>(c));
+    }
+}
+
+// Reads one line of any length into `into`, LF or CR LF ending it (kept as
+// LF); a 0x1A byte ends the file's text. False when no character was left.
+bool readRawLine(Level& in, std::string& into)
+{
+    into.clear();
+    if (in.ended)
+        return false;
+    try {
+        return readLineInto(in, into);
+    } catch (const std::bad_alloc&) {
+        reportError("unable to get memory\n");
     }
 }
 
