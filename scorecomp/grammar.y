@@ -2,7 +2,7 @@
    line the track header is written, before every statement the value nodes
    are renewed, and each statement's operation runs when its line is reduced. */
 
-%require "3.5"
+%require "3.6"
 %expect 0
 %define api.pure full
 %define api.prefix {score}
