@@ -83,8 +83,6 @@ std::int16_t newLeaf(std::int16_t value) { return newNode({kLeaf, kLeafOp, 0, va
 
 std::int16_t newPair(std::int16_t first, std::int16_t second) { return newNode({kPair, kPairOp, first, second}); }
 
-EventList& eventList() { return voice; }
-
 std::int32_t currentTime() { return static_cast<std::int32_t>(voiceTime); }
 
 void startTrack(bool named)

@@ -64,8 +64,7 @@ void addController(std::int16_t stepNode, std::int16_t controllerNode, std::int1
 void addBend(std::int16_t stepNode, std::int16_t amountNode);
 void setKeyFromText(std::string_view text);
 
-// The current voice's events and time, for the output and for tests.
-EventList& eventList();
+// The current voice's time in ticks.
 std::int32_t currentTime();
 
 }  // namespace scorecomp
