@@ -1,0 +1,24 @@
+// The compiler's command line and the end of a run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace scorecomp {
+
+inline constexpr const char* kUsage = "scorecomp [-p poff] [-s scale] filename\n";
+
+// Reads the options (-d, -p poff, -s scale, in any order with the file name)
+// into the settings and gives the file name; a usage error or an invalid
+// value ends the program with status 1.
+std::string takeOptions(int argc, char** argv);
+
+// A decimal number as the options read it: leading blanks, an optional sign,
+// digits; cut to 16 bits. Text without digits reads as 0.
+std::int16_t readOptionNumber(const char* text);
+
+// Ends a run whose score was accepted: the output is flushed, and a score cut
+// short by an invalid character is noted on standard error.
+[[noreturn]] void finishCompilation();
+
+}  // namespace scorecomp

@@ -1,0 +1,75 @@
+#include "scorecomp/output.hpp"
+
+#include "asciifile/tables.hpp"
+#include "common/console.hpp"
+
+namespace scorecomp {
+
+namespace {
+
+constexpr const char* kNamedTrackLine = "%d \"%s\" \"\" 1 0 0 0 0 0 *\n";
+constexpr const char* kUnnamedTrackLine = "%d \"vco%d\" \"\" 1 0 0 0 0 0 *\n";
+constexpr const char* kNoteLine = "%d %ld N %d %d %d\n";
+constexpr const char* kControllerLine = "%d %ld C %d %d \n";
+constexpr const char* kProgramLine = "%d %ld P %d \n";
+constexpr const char* kWheelLine = "%d %ld W %d %d\n";
+
+void writeHeader(std::string_view header)
+{
+    common::out().put(header);
+    common::out().put('\n');
+}
+
+// A note's length is written one tick shorter, as a signed 16-bit number;
+// a length of 0 stays 0.
+std::int16_t writtenLength(std::uint16_t dur)
+{
+    return static_cast<std::int16_t>(dur == 0 ? 0 : static_cast<std::uint16_t>(dur - 1));
+}
+
+void writeEvent(std::int16_t track, const VoiceEvent& e)
+{
+    common::TextOut& out = common::out();
+    switch (e.kind) {
+    case kNoteEvent:
+        out.print(kNoteLine, track, e.time, e.data1, e.data2, writtenLength(e.dur));
+        break;
+    case kControllerEvent:
+        out.print(kControllerLine, track, e.time, e.data1, e.data2);
+        break;
+    case kProgramEvent:
+        out.print(kProgramLine, track, e.time, e.data1);
+        break;
+    case kWheelEvent:
+        out.print(kWheelLine, track, e.time, e.data1, e.data2);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void writeBanner() { common::out().print("; %s\n", kBanner); }
+
+void writeTrackHeader(std::int16_t track, std::optional<std::string_view> name)
+{
+    writeHeader(asciifile::kTrackHeader);
+    if (name)
+        common::out().print(kNamedTrackLine, track, *name);
+    else
+        common::out().print(kUnnamedTrackLine, track, track);
+    writeHeader(asciifile::kStreamHeader);
+}
+
+void writeStream(std::int16_t track, const EventList& list)
+{
+    common::out().print("%d\n", track);
+    common::out().print("%ld\n", static_cast<std::uint32_t>(list.events.size()));
+    for (const VoiceEvent& e : list.events)
+        writeEvent(track, e);
+}
+
+void writeEnd() { writeHeader(asciifile::kEndHeader); }
+
+}  // namespace scorecomp

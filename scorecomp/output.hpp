@@ -1,0 +1,24 @@
+// The compiler's product on standard output, ASCII-file text: the banner
+// comment, then for each voice a [TRACK] and a [STREAM] section, and [END]
+// once the whole score has been accepted.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "scorecomp/statements.hpp"
+
+namespace scorecomp {
+
+inline constexpr std::string_view kBanner = "scorecomp v1.0 11/01/88";
+
+void writeBanner();
+// The [TRACK] section and the [STREAM] header; a voice without a name is
+// called "vco" and its track number.
+void writeTrackHeader(std::int16_t track, std::optional<std::string_view> name);
+// The track number, the event count and the event lines, in statement order.
+void writeStream(std::int16_t track, const EventList& list);
+void writeEnd();
+
+}  // namespace scorecomp

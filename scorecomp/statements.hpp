@@ -1,0 +1,70 @@
+// The statement operations the parser calls: every value of a statement is
+// held in a value node; notes, controllers, pitch-wheel and program changes
+// become events of the current voice at its current time; rests, ties and
+// steps move the time on. Times wrap at 32 bits, lengths and bends at 16.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace scorecomp {
+
+// One value of a statement: a leaf holding the value, or a pair of two node
+// numbers (a note's step and length).
+struct ValueNode {
+    std::uint8_t kind;  // kLeaf or kPair
+    std::int16_t op;    // 24 for a leaf, 41 for a pair
+    std::int16_t left;  // pair: the first node; leaf: 0
+    std::int16_t right; // leaf: the value; pair: the second node
+};
+
+enum : std::uint8_t { kLeaf = 0, kPair = 1 };
+inline constexpr int kNodePoolSize = 200;
+
+enum EventKind : std::int16_t { kNoteEvent = 0, kControllerEvent = 3, kProgramEvent = 4, kWheelEvent = 5 };
+
+struct VoiceEvent {
+    std::int32_t time;      // ticks from the start of the voice
+    std::int16_t kind;      // an EventKind
+    std::int16_t data1;     // key, controller, program or the wheel's low seven bits
+    std::int16_t data2;     // velocity, value or the wheel's high seven bits
+    std::uint16_t dur;      // a note's length in ticks (written one less)
+    std::int16_t zeroStep;  // 1 when the statement's step was 0
+};
+
+// The events of the current voice in statement order. One vector serves every
+// voice (cleared, not freed, at each END), so events cost no allocation each;
+// `audible` remembers the last event that is not a program change, so that a
+// TIE finds it at once however many program changes follow it.
+struct EventList {
+    std::vector<VoiceEvent> events;
+    std::size_t audible = 0;  // index of that event plus one; 0 when there is none
+};
+
+// Settings of the whole compilation.
+extern std::int16_t scale;
+extern std::int16_t poff;
+extern bool verbose;
+extern std::int16_t defaultVelocity;
+extern std::int16_t trackNumber;
+
+void resetNodes();
+std::int16_t newLeaf(std::int16_t value);
+std::int16_t newPair(std::int16_t first, std::int16_t second);
+
+void startTrack(bool named);
+void endTrack();
+
+void addNote(std::int16_t pitchNode, std::int16_t durationNode, std::int16_t velocityNode);
+void addRest(std::int16_t node);
+void addTie(std::int16_t node);
+void addPatch(std::int16_t node);
+void addController(std::int16_t stepNode, std::int16_t controllerNode, std::int16_t valueNode);
+void addBend(std::int16_t stepNode, std::int16_t amountNode);
+void setKeyFromText(std::string_view text);
+
+// The current voice's time in ticks.
+std::int32_t currentTime();
+
+}  // namespace scorecomp
