@@ -56,8 +56,8 @@ TEST(VarsKeys, ValuesKeepTheLowBitsOfTheirWidth)
         setVar(vars, *key, c.given);
         EXPECT_EQ(getVar(vars, *key), c.kept) << c.key;
     }
-    EXPECT_EQ(vars.PlayDelay, 7);
-    EXPECT_EQ(vars.tempoOfs[0], 160);
+    EXPECT_EQ(+vars.PlayDelay, 7);  // a copy: the packed field may be misaligned
+    EXPECT_EQ(+vars.tempoOfs[0], 160);
 }
 
 TEST(VarsKeys, LookupIsExactWithCase)
