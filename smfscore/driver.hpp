@@ -1,0 +1,23 @@
+// The translator's driver: options, the input file, the fatal path and the exit.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace smfscore {
+
+// "fatal error: <message>" on standard error, status 1.
+[[noreturn]] void fatalError(std::string_view message);
+
+// Reads the command line into the settings and gives the input file name;
+// a usage error or an invalid value ends the program.
+std::string takeOptions(int argc, char** argv);
+
+// Opens the input file as the reader's byte source; ends the program when it cannot.
+void openInput(const std::string& name);
+void closeInput();
+
+// Ends a complete run: status 0, or 1 when standard output could not be written.
+[[noreturn]] void finish();
+
+}  // namespace smfscore
