@@ -56,7 +56,7 @@ TEST(VarsKeys, ValuesKeepTheLowBitsOfTheirWidth)
         setVar(vars, *key, c.given);
         EXPECT_EQ(getVar(vars, *key), c.kept) << c.key;
     }
-    EXPECT_EQ(vars.PlayDelay, 7);
+    EXPECT_EQ(static_cast<int>(vars.PlayDelay), 7);  // by value: the field is packed
     EXPECT_EQ(vars.tempoOfs[0], 160);
 }
 

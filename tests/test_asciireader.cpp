@@ -287,8 +287,9 @@ TEST_F(Reader, VarsSectionRunsToTheNextHeader)
     read("[VARS]\nNow=1\n; Now=3\nNow=2\nFrom=4\n[END]\n[VARS]\n");
     EXPECT_EQ(sink.order, "VARS END VARS");
     ASSERT_EQ(sink.vars.size(), 2u);
-    EXPECT_EQ(sink.vars[0].now, 2u);
-    EXPECT_EQ(sink.vars[0].From, 4u);
+    std::uint32_t now = sink.vars[0].now, from = sink.vars[0].From;  // copied: the fields are packed
+    EXPECT_EQ(now, 2u);
+    EXPECT_EQ(from, 4u);
     st_varsA defaults = asciifile::defaultVars();
     EXPECT_EQ(std::memcmp(&sink.vars[1], &defaults, sizeof defaults), 0);
 }
