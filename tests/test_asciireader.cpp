@@ -180,6 +180,9 @@ TEST_F(Reader, LineEndsAndTheEndOfText)
         {"last line loses its trailing spaces", "[TRACK]\n" + kTrackLine + "\n[END]   "},
         {"0x1A ends the text", "[TRACK]\r\n" + kTrackLine + "\r\n[END]\r\n\x1A[TRACK]\r\nnonsense\r\n"},
         {"0x1A ends the last line", "[TRACK]\r\n" + kTrackLine + "\r\n[END]\x1A\n[VARS]\n"},
+        {"CR LF split across the input's 64 KB blocks", "[TRACK]\n" + kTrackLine + "\n;" +
+                                                           std::string(65535 - 7 - 9 - kTrackLine.size(), 'x') +
+                                                           "\n[END]\r\n"},
     };
     for (const auto& c : cases) {
         read(c.text);

@@ -502,6 +502,9 @@ TEST_F(WrkImport, NoInputCrashesOrHangs)
             EXPECT_TRUE(r.status == 0 || r.status == 1) << c.what << ": status " << r.status;
         else
             EXPECT_EQ(r.status, c.status) << c.what;
+        // A sanitizer's report also ends with status 1.
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << c.what;
+        EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << c.what;
         EXPECT_EQ(work.substr(0, kHeader.size()), kHeader) << c.what;
     }
 }

@@ -1,5 +1,6 @@
 #include "wrkimport/lines.hpp"
 
+#include <cstring>
 #include <string>
 
 #include "common/console.hpp"
@@ -12,33 +13,51 @@ std::string_view currentLine;
 
 namespace {
 
-constexpr int kEndOfText = 0x1A;
+constexpr char kEndOfText = 0x1A;
 
 common::InFile* input = nullptr;
 bool textEnded = false;
-// The line as read, with its LF when it had one; reused from line to line.
+// The input is taken in blocks and split into lines here.
+constexpr std::size_t kBlockSize = 1 << 16;
+char block[kBlockSize];
+std::size_t blockPos = 0;
+std::size_t blockFill = 0;
+// The line as read, with its LF when it had one; its storage is reused from line to line.
 std::string lineBuffer;
 
 // Reads the next line into lineBuffer, dropping the CR of a CR LF. False when nothing is left.
 bool readLine()
 {
     lineBuffer.clear();
-    if (textEnded)
-        return false;
-    for (;;) {
-        int c = input->get();
-        if (c < 0 || c == kEndOfText) {
-            textEnded = true;
-            return !lineBuffer.empty();
+    while (!textEnded) {
+        if (blockPos == blockFill) {
+            blockPos = 0;
+            blockFill = input->read(block, kBlockSize);
+            if (blockFill == 0) {
+                textEnded = true;
+                break;
+            }
         }
-        if (c == '\n') {
+        const char* start = block + blockPos;
+        std::size_t available = blockFill - blockPos;
+        const void* lineEnd = std::memchr(start, '\n', available);
+        std::size_t length = lineEnd ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - start) : available;
+        if (const void* end = std::memchr(start, kEndOfText, length)) {
+            lineBuffer.append(start, static_cast<std::size_t>(static_cast<const char*>(end) - start));
+            textEnded = true;
+            break;
+        }
+        lineBuffer.append(start, length);
+        blockPos += length;
+        if (lineEnd) {
+            ++blockPos;
             if (!lineBuffer.empty() && lineBuffer.back() == '\r')
                 lineBuffer.pop_back();
             lineBuffer.push_back('\n');
             return true;
         }
-        lineBuffer.push_back(static_cast<char>(c));
     }
+    return !lineBuffer.empty();
 }
 
 }  // namespace
@@ -47,6 +66,7 @@ void startInput(common::InFile& in)
 {
     input = &in;
     textEnded = false;
+    blockPos = blockFill = 0;
     lineNumber = 0;
     errorCount = 0;
     currentLine = {};
@@ -59,8 +79,9 @@ bool nextLine()
         // Trimmed with its line end still on, a line keeps its trailing spaces;
         // only a last line without line end loses them.
         std::string_view text = trimSpaces(lineBuffer);
-        std::size_t cut = text.find_first_of(";\n");
-        text = text.substr(0, cut);
+        if (!text.empty() && text.back() == '\n')
+            text.remove_suffix(1);
+        text = text.substr(0, text.find(';'));
         if (!text.empty()) {
             currentLine = text;
             return true;

@@ -32,8 +32,6 @@ public:
     ItemScan& literal(char c);
 
     int count() const { return count_; }
-    // The text not yet read.
-    std::string_view rest() const { return text_.substr(at_); }
 
 private:
     bool readNumber(std::uint32_t& into);
