@@ -297,6 +297,8 @@ TEST_F(WrkImport, FatalErrorsKeepTheFinishedRecords)
          syntax(6, "Wrong number of [TRACK] parameters", "1 2 3") + "ERROR: , \n", kHeader + streamRecord},
         {"track names lacking a quote", stream + "[TRACK]\n1 \"a\" \"b\n[END]\n", 1,
          syntax(6, "Wrong number of [TRACK] parameters", "1 ") + "ERROR: , \n", kHeader + streamRecord},
+        {"a ; inside a name cuts the line", stream + "[TRACK]\n1 \"a;b\" \"\" 1 0 0 0 0 0\n[END]\n", 1,
+         syntax(6, "Wrong number of [TRACK] parameters", "1 ") + "ERROR: , \n", kHeader + streamRecord},
         {"track line missing at the end", stream + "[TRACK]\n", 1,
          syntax(5, "Wrong number of [TRACK] parameters", "") + "ERROR: , \n", kHeader + streamRecord},
         {"fourteen syntax errors", stream + "[TEMPOMAP]\n15\n" + fourteen + "0 1\n[END]\n", 0, fourteenErrors + "Section '[END]'\n",

@@ -97,19 +97,22 @@ void keepEntry(std::vector<Entry>& entries, const Entry& entry)
         entries.push_back(entry);
 }
 
-// One key and value of [VARS]: tokens are separated by runs of spaces and '='.
+// The next token of a [VARS] line, where runs of spaces and '=' separate tokens.
+std::string_view takeToken(std::string_view& text)
+{
+    std::size_t start = std::min(text.find_first_not_of(" ="), text.size());
+    std::size_t end = std::min(text.find_first_of(" =", start), text.size());
+    std::string_view token = text.substr(start, end - start);
+    text.remove_prefix(end);
+    return token;
+}
+
+// One key and its value; the rest of the line is ignored.
 void readVarsLine(st_varsA& vars)
 {
-    auto token = [](std::string_view& text) {
-        std::size_t start = std::min(text.find_first_not_of(" ="), text.size());
-        std::size_t end = std::min(text.find_first_of(" =", start), text.size());
-        std::string_view found = text.substr(start, end - start);
-        text.remove_prefix(end);
-        return found;
-    };
     std::string_view text = currentLine;
-    std::string_view key = token(text);
-    std::string_view value = token(text);
+    std::string_view key = takeToken(text);
+    std::string_view value = takeToken(text);
     if (key.empty())
         return syntaxError("Bad syntax", "(null)");
     if (value.empty())
