@@ -1,0 +1,522 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "asciifile/tables.hpp"
+#include "common/binfile.hpp"
+#include "support/run.hpp"
+#include "support/workbuilder.hpp"
+#include "workfile/write.hpp"
+#include "wrkimport/writer.hpp"
+
+using namespace testsupport;
+
+namespace {
+
+const std::string kBanner =
+    "\n"
+    "Quimbala (TM) Release 2.0 .ASC ===> .WRK File Conversion Utility, Aug 09 1988\n";
+
+const std::string kHeader = WorkBuilder().str();
+
+// Text with LF line ends as CR LF.
+std::string crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string syntax(int line, const std::string& message, const std::string& detail)
+{
+    return "SYNTAX ERROR line " + std::to_string(line) + ": " + message + "\n " + detail + "\n";
+}
+
+std::uint32_t dwordAt(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k)
+        v = v << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(k)));
+    return v;
+}
+
+class WrkImport : public ::testing::Test {
+protected:
+    // Converts an ASCII text; the work file comes back in `work`.
+    RunResult convert(const std::string& text)
+    {
+        writeFile(dir / "song.asc", text);
+        RunResult r = run("wrkimport", {"song.asc", "song.wrk"}, "", dir.path());
+        work = readFile(dir / "song.wrk");
+        return r;
+    }
+
+    TempDir dir;
+    std::string work;
+};
+
+TEST(WorkFileWriter, RecordsHaveTheirExactBytes)
+{
+    using namespace workfile;
+    TempDir dir;
+    std::vector<std::uint8_t> data(300);
+    for (std::size_t k = 0; k < data.size(); ++k)
+        data[k] = static_cast<std::uint8_t>(k);
+    {
+        common::OutFile out;
+        ASSERT_TRUE(out.open(dir / "w"));
+        wrkimport::WorkFileWriter writer(out, "w");
+        writeQuimbalaHeader(out);
+        writer.writeVars(asciifile::defaultVars());
+        writer.writeTrackStats({513, "", "", 1, 2, 3, 4, 7});
+        writer.writeTrackStats({0, "Lead", std::string(255, 'x'), 0, 0, 0, 0, 0});
+        writer.writeTrackEvents(9, {});
+        const st_event_20 events[] = {{16777215, 0x9F, {60, 100}, 65535}, {0, 0xC3, {5, 0}, 0}};
+        writer.writeTrackEvents(65535, events);
+        const st_meter20 meters[] = {{0, 65535, 255, 5, 0, 0}, {0, 1, 4, 2, 0, 0}};
+        writer.writeMeterMap(meters);
+        writer.writeMeterMap({});
+        const st_tempo20 tempos[] = {{4294967295u, 0, 65535, 0.0}};
+        writer.writeTempoMap(tempos);
+        writer.writeSysxBuffer({255, 300, 128, " sp "}, data);
+        writer.writeSysxBuffer({0, 0, 0, ""}, {});
+        writer.writeEndRecord();
+        writer.close();
+    }
+    std::string expected = WorkBuilder()
+                               .vars(defaultVarsBody())
+                               .trackStats(513, "", "", 1, 2, 3, 4, 7)
+                               .trackStats(0, "Lead", std::string(255, 'x'), 0, 0, 0, 0, 0)
+                               .trackEvents(9, {})
+                               .trackEvents(65535, {{16777215, 0x9F, 60, 100, 65535}, {0, 0xC3, 5, 0, 0}})
+                               .meterMap({{65535, 255, 5}, {1, 4, 2}})
+                               .meterMap({})
+                               .tempoMap({{4294967295u, 65535}})
+                               .sysex(255, 128, " sp ", std::string(data.begin(), data.end()))
+                               .sysex(0, 0, "", "")
+                               .end()
+                               .str();
+    EXPECT_EQ(readFile(dir / "w"), expected);
+}
+
+TEST_F(WrkImport, RecordLengthsFollowWhatIsWritten)
+{
+    const struct {
+        const char* text;
+        int id;
+        std::uint32_t length;
+    } cases[] = {
+        {"[VARS]\n", 3, 89},
+        {"[VARS]\nNow=1\nEndAllTime=7\n", 3, 89},
+        {"[TRACK]\n1 \"\" \"\" 1 0 0 0 0 0\n", 1, 9},
+        {"[TRACK]\n1 \"abc\" \"de\" 1 0 0 0 0 0\n", 1, 14},
+        {"[STREAM]\n1\n0\n", 2, 4},
+        {"[STREAM]\n1\n2\n0 0 N 1 2 3\n0 0 P 1\n", 2, 20},
+        {"[METERMAP]\n1\n1 4/4\n", 5, 14},
+        {"[TEMPOMAP]\n2\n0 120\n1 60\n", 4, 38},
+        {"[SYSX]\n0 \"ab\" 0 3\n1\n2\n3\n", 6, 10},
+    };
+    for (const auto& c : cases) {
+        RunResult r = convert(std::string(c.text) + "[END]\n");
+        EXPECT_EQ(r.status, 0) << c.text;
+        ASSERT_EQ(work.size(), kHeader.size() + 5 + c.length + 1) << c.text;
+        EXPECT_EQ(work[11], static_cast<char>(c.id)) << c.text;
+        EXPECT_EQ(dwordAt(work, 12), c.length) << c.text;
+        EXPECT_EQ(work.back(), '\xFF') << c.text;
+    }
+}
+
+TEST_F(WrkImport, BannerSectionsAndTheSmallestFiles)
+{
+    const struct {
+        const char* text;
+        std::string work;
+        std::string err;
+    } cases[] = {
+        {"", kHeader, ""},
+        {"; only a comment\r\n\r\nand a stray line\r\n", kHeader, ""},
+        {"[END]\r\n", kHeader + "\xFF", "Section '[END]'\n"},
+        {"[END]\r\n[STREAM]\r\n3\r\n0\r\n", WorkBuilder().end().trackEvents(3, {}).str(),
+         "Section '[END]'\nSection '[STREAM]'\n"},
+        {"[VARS]\r\n[HEADER]\r\n", WorkBuilder().vars(defaultVarsBody()).str(),
+         "Section '[VARS]'\nUnknown record type '[HEADER]' - skipping.\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = convert(c.text);
+        EXPECT_EQ(r.status, 0) << c.text;
+        EXPECT_EQ(r.out.substr(0, kBanner.size()), kBanner) << c.text;
+        EXPECT_EQ(r.out.find("Section"), std::string::npos) << c.text;
+        EXPECT_EQ(r.err, c.err) << c.text;
+        EXPECT_EQ(work, c.work) << c.text;
+    }
+}
+
+TEST_F(WrkImport, NamesFromArgumentsAndPrompts)
+{
+    ::mkdir((dir / "songs").c_str(), 0755);
+    writeFile(dir / "songs/tune.ASC", "");
+    writeFile(dir / "songs/other.txt", "");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;
+        std::string prompts;
+        std::string target;
+    } cases[] = {
+        {"one argument, default answer", {"songs/tune"}, "\n", "TARGET Work File [tune.WRK]: ", "songs/tune.WRK"},
+        {"one argument, end of input", {"songs/tune"}, "", "TARGET Work File [tune.WRK]: ", "songs/tune.WRK"},
+        {"one argument, answer without extension", {"songs/tune"}, "x\r\n", "TARGET Work File [tune.WRK]: ", "x.WRK"},
+        {"two arguments", {"songs/other.txt", "out"}, "", "", "out.WRK"},
+        {"two arguments with extensions", {"songs/tune.ASC", "o.bin"}, "", "", "o.bin"},
+        {"no argument", {}, "songs/tune\nt2\n", "SOURCE Ascii File [.ASC]: TARGET Work File [tune.WRK]: ", "t2.WRK"},
+        {"three arguments are ignored", {"a", "b", "c"}, "songs/other.txt\n\n",
+         "SOURCE Ascii File [.ASC]: TARGET Work File [other.WRK]: ", "songs/other.WRK"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = run("wrkimport", c.args, c.input, dir.path());
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err, c.prompts) << c.what;
+        EXPECT_EQ(readFile(dir / c.target), kHeader) << c.what;
+        ::unlink((dir / c.target).c_str());
+    }
+}
+
+TEST_F(WrkImport, EmptySourceAnswerEndsSilently)
+{
+    for (const std::string input : {"", "\n", "\r\n"}) {
+        RunResult r = run("wrkimport", {}, input, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "SOURCE Ascii File [.ASC]: ");
+        EXPECT_EQ(r.out.substr(0, kBanner.size()), kBanner);
+    }
+}
+
+TEST_F(WrkImport, FilesThatCannotBeOpenedOrRead)
+{
+    writeFile(dir / "song.asc", "[END]\n");
+    ::mkdir((dir / "folder.asc").c_str(), 0755);
+    ::mkdir((dir / "folder.wrk").c_str(), 0755);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+        const char* notCreated;
+    } cases[] = {
+        {{"missing.asc", "out.wrk"}, "ERROR: Cannot open ASCII file, missing.asc\n", "out.wrk"},
+        {{"missing", "out"}, "ERROR: Cannot open ASCII file, missing.ASC\n", "out.WRK"},
+        {{"song.asc", "nodir/out.wrk"}, "ERROR: Cannot open .WRK file, nodir/out.wrk\n", nullptr},
+        {{"song.asc", "folder.wrk"}, "ERROR: Cannot open .WRK file, folder.wrk\n", nullptr},
+        {{"folder.asc", "x.wrk"}, "ERROR: Cannot read ASCII file, folder.asc\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        RunResult r = run("wrkimport", c.args, "", dir.path());
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_EQ(r.err, c.err) << c.args[0];
+        if (c.notCreated) {
+            EXPECT_FALSE(fileExists(dir / c.notCreated)) << c.args[0];
+        }
+    }
+    EXPECT_EQ(readFile(dir / "song.asc"), "[END]\n");
+}
+
+TEST_F(WrkImport, TargetThatIsTheSourceIsRefused)
+{
+    const std::string text = "[END]\r\n";
+    writeFile(dir / "song.asc", text);
+    writeFile(dir / "tune.WRK", text);
+    ::mkdir((dir / "sub").c_str(), 0755);
+    ASSERT_EQ(::symlink("../song.asc", (dir / "sub/link.wrk").c_str()), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string target;
+    } cases[] = {
+        {{"song.asc", "song.asc"}, "", "song.asc"},
+        {{"song.asc", "./song.asc"}, "", "./song.asc"},
+        {{"song.asc", "sub/../song.asc"}, "", "sub/../song.asc"},
+        {{"song.asc", "sub/link.wrk"}, "", "sub/link.wrk"},
+        {{"tune.WRK"}, "\n", "tune.WRK"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = run("wrkimport", c.args, c.input, dir.path());
+        EXPECT_EQ(r.status, 1) << c.target;
+        EXPECT_EQ(r.err.substr(r.err.find("ERROR")), "ERROR: Cannot open .WRK file, " + c.target + "\n");
+    }
+    EXPECT_EQ(readFile(dir / "song.asc"), text);
+    EXPECT_EQ(readFile(dir / "tune.WRK"), text);
+}
+
+TEST_F(WrkImport, AFailingWriteIsAFailure)
+{
+    ASSERT_EQ(::symlink("/dev/full", (dir / "full.wrk").c_str()), 0);
+    std::string big = "[STREAM]\n1\n20000\n";
+    for (int k = 0; k < 20000; ++k)
+        big += "0 0 P 1\n";
+    const struct {
+        const char* what;
+        std::string text;
+        bool endSectionRead;
+    } cases[] = {
+        {"found at close", "[END]\n", true},
+        {"found after the record that filled the buffer", big + "[END]\n", false},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir / "song.asc", c.text);
+        RunResult r = run("wrkimport", {"song.asc", "full.wrk"}, "", dir.path());
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err.substr(r.err.find("ERROR")), "ERROR: Cannot write .WRK file, full.wrk\n") << c.what;
+        EXPECT_EQ(r.err.find("Section '[END]'") != std::string::npos, c.endSectionRead) << c.what;
+    }
+}
+
+TEST_F(WrkImport, FatalErrorsKeepTheFinishedRecords)
+{
+    std::string fourteen, fifteen, fourteenErrors;
+    for (int k = 0; k < 14; ++k) {
+        fourteen += "bad\n";
+        fourteenErrors += syntax(7 + k, "Wrong number of [TEMPOMAP] parameters", "bad");
+    }
+    fifteen = fourteen + "bad\n";
+    const std::string stream = "[STREAM]\n2\n1\n0 0 P 9\n";
+    const std::string streamRecord = WorkBuilder().trackEvents(2, {{0, 0xC0, 9, 0, 0}}).str().substr(kHeader.size());
+    std::vector<std::pair<std::uint32_t, unsigned>> fourteenBad(14, {0, 0});
+    fourteenBad.push_back({0, 1});
+    const struct {
+        const char* what;
+        std::string text;
+        int status;
+        std::string errors;
+        std::string work;
+    } cases[] = {
+        {"track line without quotes", stream + "[TRACK]\n1 2 3\n[END]\n", 1,
+         syntax(6, "Wrong number of [TRACK] parameters", "1 2 3") + "ERROR: , \n", kHeader + streamRecord},
+        {"track names lacking a quote", stream + "[TRACK]\n1 \"a\" \"b\n[END]\n", 1,
+         syntax(6, "Wrong number of [TRACK] parameters", "1 ") + "ERROR: , \n", kHeader + streamRecord},
+        {"a ; inside a name cuts the line", stream + "[TRACK]\n1 \"a;b\" \"\" 1 0 0 0 0 0\n[END]\n", 1,
+         syntax(6, "Wrong number of [TRACK] parameters", "1 ") + "ERROR: , \n", kHeader + streamRecord},
+        {"track line missing at the end", stream + "[TRACK]\n", 1,
+         syntax(5, "Wrong number of [TRACK] parameters", "") + "ERROR: , \n", kHeader + streamRecord},
+        {"fourteen syntax errors", stream + "[TEMPOMAP]\n15\n" + fourteen + "0 1\n[END]\n", 0, fourteenErrors + "Section '[END]'\n",
+         WorkBuilder().raw(streamRecord).tempoMap(fourteenBad).end().str()},
+        {"the fifteenth syntax error", stream + "[TEMPOMAP]\n15\n" + fifteen + "[END]\n", 1,
+         fourteenErrors + syntax(21, "Wrong number of [TEMPOMAP] parameters", "bad") +
+             "ERROR: Too many errors, Aborting.\n",
+         kHeader + streamRecord},
+    };
+    for (const auto& c : cases) {
+        RunResult r = convert(c.text);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        std::size_t first = std::min(r.err.find("SYNTAX"), r.err.find("ERROR"));
+        EXPECT_EQ(first == std::string::npos ? "" : r.err.substr(first), c.errors) << c.what;
+        EXPECT_EQ(work, c.work) << c.what;
+    }
+}
+// Where two byte strings first differ, for a readable failure.
+std::string firstDifference(const std::string& got, const std::string& expected)
+{
+    std::size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at])
+        ++at;
+    return "sizes " + std::to_string(got.size()) + " and " + std::to_string(expected.size()) + ", first difference at " +
+           std::to_string(at);
+}
+
+// A vars body whose carried fields all hold values of their own; the others stay 0.
+std::string carriedVarsBody(std::uint32_t seed)
+{
+    workfile::st_varsA vars;
+    std::memset(&vars, 0, sizeof vars);
+    std::uint32_t value = seed;
+    for (const asciifile::VarsKey& key : asciifile::varsKeys()) {
+        asciifile::setVar(vars, key, value);
+        value = value * 2654435761u + 12345u;
+    }
+    return std::string(reinterpret_cast<const char*>(&vars), sizeof vars);
+}
+
+// Events of every kind on every channel, and the largest time.
+std::vector<Event> everyKindAndChannel()
+{
+    const struct {
+        unsigned base;
+        int values;
+    } kinds[] = {{0x90, 3}, {0xA0, 2}, {0xB0, 2}, {0xC0, 1}, {0xD0, 1}, {0xE0, 2}, {0xF0, 1}};
+    std::vector<Event> events;
+    std::uint32_t time = 0;
+    for (const auto& kind : kinds) {
+        for (unsigned chan = 0; chan < 16; ++chan) {
+            unsigned n = static_cast<unsigned>(events.size());
+            events.push_back({time, static_cast<std::uint8_t>(kind.base | chan), static_cast<std::uint8_t>(n * 37),
+                              static_cast<std::uint8_t>(kind.values >= 2 ? 255 - n : 0),
+                              static_cast<std::uint16_t>(kind.values == 3 ? n * 1000 : 0)});
+            time += 97 * n;
+        }
+    }
+    events.push_back({16777215, 0x9F, 127, 0, 65535});
+    events.push_back({16777215, 0xF0, 255, 0, 0});
+    return events;
+}
+
+// 255 characters of 8-bit text with blanks and tabs inside but not at the ends.
+std::string longName(unsigned seed)
+{
+    std::string name;
+    for (unsigned k = 0; name.size() < 255; ++k) {
+        unsigned c = (seed + k * 7) % 224 + 32;
+        if (c == '"' || c == ';' || c == 127)
+            continue;
+        name += static_cast<char>(k % 9 == 4 ? ' ' : k % 31 == 5 ? '\t' : static_cast<char>(c));
+    }
+    name.front() = 'A';
+    name.back() = 'Z';
+    return name;
+}
+
+TEST_F(WrkImport, ExportThenImportGivesBackTheSameBytes)
+{
+    std::string allBytes;
+    for (int k = 0; k < 1000; ++k)
+        allBytes += static_cast<char>(k * 7 % 256);
+    WorkBuilder tracks;
+    for (unsigned flags = 0; flags < 8; ++flags)
+        tracks.trackStats(flags * 1000, "track " + std::to_string(flags), flags % 2 ? "" : "second", flags * 36,
+                          255 - flags, flags, 128 + flags, flags);
+    const struct {
+        const char* what;
+        std::string work;
+    } cases[] = {
+        {"empty song", WorkBuilder().end().str()},
+        {"every record type",
+         WorkBuilder()
+             .vars(carriedVarsBody(0x9E3779B9u))
+             .tempoMap({{0, 120}, {480, 0}, {4294967295u, 65535}})
+             .meterMap({{0, 4, 2}, {1, 3, 0}, {2, 1, 1}, {3, 6, 3}, {65535, 255, 4}, {7, 5, 5}})
+             .trackStats(1, longName(1), longName(2), 255, 255, 255, 255, 7)
+             .trackEvents(1, everyKindAndChannel())
+             .trackEvents(65535, {})
+             .sysex(0, 0, "", "")
+             .sysex(255, 255, "  spaced  name ", allBytes)
+             .sysex(9, 1, longName(3), "\x01")
+             .vars(carriedVarsBody(0xFFFFFFFFu))
+             .meterMap({})
+             .tempoMap({})
+             .end()
+             .str()},
+        {"records in another order, flags 0 to 7",
+         WorkBuilder().sysex(1, 0, "GS reset", "\xF0\x41\xF7").raw(tracks.str().substr(kHeader.size())).end().str()},
+    };
+    writeFile(dir / "a.wrk", "");
+    for (const auto& c : cases) {
+        writeFile(dir / "a.wrk", c.work);
+        RunResult exported = run("wrkexport", {"a.wrk", "a.asc"}, "", dir.path());
+        ASSERT_EQ(exported.status, 0) << c.what << ": " << exported.err;
+        RunResult imported = run("wrkimport", {"a.asc", "b.wrk"}, "", dir.path());
+        EXPECT_EQ(imported.status, 0) << c.what;
+        EXPECT_EQ(imported.err.find("SYNTAX"), std::string::npos) << c.what << ": " << imported.err;
+        std::string back = readFile(dir / "b.wrk");
+        EXPECT_TRUE(back == c.work) << c.what << ": " << firstDifference(back, c.work);
+    }
+}
+
+TEST_F(WrkImport, TheScoreCompilersOutputImportsCleanly)
+{
+    RunResult r = convert(crlf("; scorecomp v1.0 11/01/88\n"
+                               "[TRACK]\n"
+                               "0 \"melody\" \"\" 1 0 0 0 0 0 *\n"
+                               "[STREAM]\n"
+                               "0\n"
+                               "4\n"
+                               "0 0 P 5 \n"
+                               "0 0 C 7 100 \n"
+                               "0 0 N 60 100 119\n"
+                               "0 120 W 0 64\n"
+                               "[TRACK]\n"
+                               "1 \"vco1\" \"\" 1 0 0 0 0 0 *\n"
+                               "[STREAM]\n"
+                               "1\n"
+                               "0\n"
+                               "[TRACK]\n"
+                               "16 \"vco16\" \"\" 1 0 0 0 0 0 *\n"
+                               "[STREAM]\n"
+                               "16\n"
+                               "2\n"
+                               "16 0 N 62 90 -1\n"
+                               "16 -5 C 1 2 \n"
+                               "[END]\n"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Section '[TRACK]'\nSection '[STREAM]'\nSection '[TRACK]'\nSection '[STREAM]'\n"
+                     "Section '[TRACK]'\nSection '[STREAM]'\nSection '[END]'\n");
+    std::string expected =
+        WorkBuilder()
+            .trackStats(0, "melody", "", 0, 0, 0, 0, 1)
+            .trackEvents(0, {{0, 0xC0, 5, 0, 0}, {0, 0xB0, 7, 100, 0}, {0, 0x90, 60, 100, 119}, {120, 0xE0, 0, 64, 0}})
+            .trackStats(1, "vco1", "", 0, 0, 0, 0, 1)
+            .trackEvents(1, {})
+            .trackStats(16, "vco16", "", 0, 0, 0, 0, 1)
+            .trackEvents(16, {{0, 0x90, 62, 90, 65535}, {16777211, 0xB0, 1, 2, 0}})
+            .end()
+            .str();
+    EXPECT_TRUE(work == expected) << firstDifference(work, expected);
+}
+
+TEST_F(WrkImport, NoInputCrashesOrHangs)
+{
+    std::uint32_t state = 12345;
+    auto random = [&state](std::uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    std::string binary;
+    for (int k = 0; k < 200000; ++k)
+        binary += static_cast<char>(random(256));
+    const std::string pieces[] = {"[VARS]\n", "[TRACK]\n", "[STREAM]\n", "[METERMAP]\n", "[TEMPOMAP]\n", "[SYSX]\n",
+                            "[END]\n",  "[X]\n",     "\"",         "0",           "65535",        "-1",
+                            "4294967295", " ",       "=",          "/",           ";",            "N",
+                            "P",        "?",         "\r\n",       "\n",          "Now",          std::string(1, '\0')};
+    std::string formatGarbage;
+    for (int k = 0; k < 40000; ++k)
+        formatGarbage += pieces[random(std::size(pieces))];
+    formatGarbage.push_back('\0');
+
+    const struct {
+        const char* what;
+        std::string text;
+        int status;  // -1: either 0 or 1
+    } cases[] = {
+        {"binary garbage", binary, -1},
+        {"the format's own pieces at random", formatGarbage, -1},
+        {"NUL bytes", std::string(1000, '\0') + "\n[END]\n", 0},
+        {"huge stream count", "[STREAM]\n1\n4294967295\n", 1},
+        {"huge meter count", "[METERMAP]\n99999999999\n1 4/4\n", 1},
+        {"a megabyte line", "[VARS]\nNow=1" + std::string(1 << 20, ' ') + "x\n[TRACK]\n1 \"" +
+                                std::string(1 << 20, 'n') + "\" \"\" 1 0 0 0 0 0\n[END]\n", 0},
+        {"ends inside a stream", "[STREAM]\n1\n5\n0 0 N", 0},
+        {"ends inside a name", "[TRACK]\n1 \"abc", 1},
+    };
+    for (const auto& c : cases) {
+        RunResult r = convert(c.text);
+        if (c.status < 0)
+            EXPECT_TRUE(r.status == 0 || r.status == 1) << c.what << ": status " << r.status;
+        else
+            EXPECT_EQ(r.status, c.status) << c.what;
+        // A sanitizer's report also ends with status 1.
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << c.what;
+        EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << c.what;
+        EXPECT_EQ(work.substr(0, kHeader.size()), kHeader) << c.what;
+    }
+}
+
+TEST_F(WrkImport, AHugeSysexCountKeepsTheFirst65535Bytes)
+{
+    RunResult r = convert("[SYSX]\n0 \"x\" 0 4294967295\n7\n[END]\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find(syntax(2, "Count exceeds 65535", "0 \"x\" 0 4294967295")), std::string::npos) << r.err;
+    std::string data = std::string(1, '\x07') + std::string(65534, '\0');
+    EXPECT_TRUE(work == WorkBuilder().sysex(0, 0, "x", data).str()) << firstDifference(work, "");
+}
+}  // namespace
