@@ -14,17 +14,6 @@ namespace {
 
 const std::string kBanner = "; scorecomp v1.0 11/01/88\n";
 
-// Text with LF line ends as scorecomp writes it, with CR LF.
-std::string crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 std::string trackHeader(int track, const std::string& name)
 {

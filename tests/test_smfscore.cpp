@@ -15,17 +15,6 @@ const std::string kBanner = "#smfscore v1.1 09/20/89\n";
 const std::string kUsage = "syntax: smfscore [-b][-p poff][-s scale][-t] <filename>\n";
 const std::string kHeader96 = "#midi header: format=0 track count=1 division=96\n# scaling factor set to 4\n";
 
-// Text with LF line ends as standard output carries it, with CR LF.
-std::string crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 // A voice block: its header lines, the statements and the end line.
 std::string voice(const std::string& statements, int track = 0, int poff = 64)

@@ -16,17 +16,6 @@ const std::string kBanner =
 
 const std::string kSemis(70, ';');
 
-// Text with LF line ends as the file has it, with CR LF.
-std::string crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 // The comment block for a source path, up to its closing empty line.
 std::string commentBlock(const std::string& source)

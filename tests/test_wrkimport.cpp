@@ -21,17 +21,6 @@ const std::string kBanner =
 
 const std::string kHeader = WorkBuilder().str();
 
-// Text with LF line ends as CR LF.
-std::string crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 std::string syntax(int line, const std::string& message, const std::string& detail)
 {

@@ -3,11 +3,10 @@
 #include <bitset>
 #include <cctype>
 #include <cstdint>
-#include <iterator>
 
 #include "common/console.hpp"
 #include "common/files.hpp"
-#include "workfile/messages.hpp"
+#include "workfile/loop.hpp"
 #include "workfile/read.hpp"
 #include "wrkcopyist/keypress.hpp"
 #include "wrkcopyist/stream.hpp"
@@ -152,8 +151,6 @@ void skipQuietly()
     readPastRecord(fQuimbala);
 }
 
-using RecordReader = void (*)();
-
 // Record readers by record ID; IDs without a reader (9 among them) are unknown.
 constexpr RecordReader kReaders[9] = {
     nullptr,     readTrackStats, readTrackEvents, readVarsA,  skipQuietly,
@@ -196,19 +193,7 @@ void writeStreamHeader()
 
 void convertRecords()
 {
-    for (;;) {
-        int id = readID(fQuimbala);
-        if (fQuimbala.eof() || fQuimbala.error())
-            truncatedFile();
-        if (id == kEndRecord)
-            return;
-        if (id < static_cast<int>(std::size(kReaders)) && kReaders[id]) {
-            kReaders[id]();
-        } else {
-            out().print(kUnknownRecord, id);
-            readPastRecord(fQuimbala);
-        }
-    }
+    readRecords(fQuimbala, {kReaders, truncatedFile});
 }
 
 void finishStream()

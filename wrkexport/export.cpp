@@ -5,7 +5,7 @@
 #include "asciifile/tables.hpp"
 #include "common/console.hpp"
 #include "common/files.hpp"
-#include "workfile/messages.hpp"
+#include "workfile/loop.hpp"
 #include "workfile/read.hpp"
 
 namespace wrkexport {
@@ -77,7 +77,12 @@ void skipRecord(std::string_view message)
     err_exit("Cannot write ASCII file", ascfname);
 }
 
-using RecordReader = void (*)();
+// A write that failed ends the run as soon as its record is done.
+void checkWritten()
+{
+    if (fAsc.failed())
+        writeFailed();
+}
 
 // Record readers by record ID; IDs without a reader are unknown.
 constexpr RecordReader kReaders[10] = {
@@ -229,21 +234,7 @@ void readTrackOffset()
 
 void convertRecords()
 {
-    for (;;) {
-        int id = readID(fQuimbala);
-        if (fQuimbala.eof() || fQuimbala.error())
-            truncatedFile();
-        if (id == kEndRecord)
-            break;
-        if (id < static_cast<int>(std::size(kReaders)) && kReaders[id]) {
-            kReaders[id]();
-        } else {
-            out().print(kUnknownRecord, id);
-            readPastRecord(fQuimbala);
-        }
-        if (fAsc.failed())
-            writeFailed();
-    }
+    readRecords(fQuimbala, {kReaders, truncatedFile, checkWritten});
     fAsc.put("\n\n[END]\n");
     if (!fAsc.close())
         writeFailed();

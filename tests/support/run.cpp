@@ -81,3 +81,18 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
 }
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+std::string crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace testsupport

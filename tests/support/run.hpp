@@ -41,3 +41,10 @@ void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+// Text written with LF line ends as the programs write it, with CR LF.
+std::string crlf(const std::string& text);
+
+}  // namespace testsupport
