@@ -77,6 +77,50 @@ TEST(TextOut, FormatsLikePrintf)
     EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("%d%d", 1); }), "10");
 }
 
+TEST(TextOut, PadsSignsAndConvertsEveryKindOfArgument)
+{
+    auto lf = TextOut::LineEnd::Lf;
+    const struct {
+        std::string got;
+        const char* want;
+    } cases[] = {
+        {formatted(lf, [](TextOut& o) { o.print("[%5d][%-3d]", -42, 7); }), "[  -42][%-3d]"},
+        {formatted(lf, [](TextOut& o) { o.print("[%05d][%05u][%3d]", -42, 42u, 12345); }), "[-0042][00042][12345]"},
+        {formatted(lf, [](TextOut& o) { o.print("%x %u", -1, std::int8_t{-1}); }),
+         "ffffffffffffffff 18446744073709551615"},
+        {formatted(lf, [](TextOut& o) { o.print("%d %c%c", 'A', 66, 'C'); }), "65 BC"},
+        {formatted(lf, [](TextOut& o) { o.print("%d %s|%s", "text", 5, std::string_view("v")); }), "0 |v"},
+        {formatted(lf, [](TextOut& o) { o.print("%q %5"); }), "%q %5"},
+        {formatted(lf, [](TextOut& o) { o.print("50%"); }), "50%"},
+        {formatted(lf, [](TextOut& o) { o.print("%0"); }), "%0"},
+        {formatted(lf, [](TextOut& o) { o.putSigned(INT64_MIN), o.put(' '), o.putUnsigned(UINT64_MAX); }),
+         "-9223372036854775808 18446744073709551615"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.want);
+}
+
+// Every byte crosses the edge of the 64 KiB buffer somewhere: text, numbers,
+// and the CR LF pairs that one line feed turns into.
+TEST(TextOut, OutputThatCrossesTheBufferEdgeArrivesWhole)
+{
+    std::string want;
+    std::string text = formatted(TextOut::LineEnd::CrLf, [&](TextOut& o) {
+        std::string longText(70000, 'x');
+        longText[40000] = '\n';
+        o.print("<%s>\n", longText);
+        want += "<" + longText.substr(0, 40000) + "\r\n" + longText.substr(40001) + ">\r\n";
+        for (int k = 0; k < 30000; ++k) {
+            o.print("%d %c\n", k, '\n');
+            o.put("ab\n");
+            o.print("%s|%d", "cd", -k);
+            o.putUnsigned(static_cast<unsigned>(k));
+            want += std::to_string(k) + " \n\r\nab\r\ncd|" + std::to_string(-k) + std::to_string(k);
+        }
+    });
+    EXPECT_EQ(text, want);
+}
+
 TEST(TextOut, CrLfModeTurnsEveryLineFeedIntoCrLf)
 {
     auto crlf = TextOut::LineEnd::CrLf;
