@@ -5,14 +5,20 @@
 // flag and width ("%02x"). Integers of any width may be given to any integer
 // conversion: %d prints the argument's value as signed, %u as unsigned.
 // When line ends are CR LF, every '\n' written is sent as "\r\n".
+//
+// A format known while compiling can be given as common::format<"...">: it is
+// read into its steps then, so that printing it writes them straight out, and
+// a call whose arguments do not match its conversions in number does not compile.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace common {
 
@@ -44,6 +50,7 @@ struct FormatStep {
     int width = 0;
     std::size_t at = 0;      // text: where it starts in the format
     std::size_t length = 0;  // text: how many characters
+    std::size_t arg = 0;     // conversion: which argument, counted in the format
 };
 
 // Reads the step of the format that starts at format[k] and moves k past it.
@@ -86,6 +93,58 @@ constexpr FormatStep readFormatStep(std::string_view format, std::size_t& k)
     ++k;
     return step;
 }
+
+// The text of a format as a template argument.
+template <std::size_t N>
+struct FormatText {
+    char chars[N] = {};
+    consteval FormatText(const char (&text)[N])
+    {
+        for (std::size_t k = 0; k < N; ++k)
+            chars[k] = text[k];
+    }
+    constexpr std::string_view view() const { return {chars, N - 1}; }
+};
+
+// A format read into its steps while compiling.
+template <FormatText F>
+struct Format {
+    static constexpr std::string_view text = F.view();
+
+    static constexpr std::size_t countSteps()
+    {
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < text.size(); ++n)
+            readFormatStep(text, k);
+        return n;
+    }
+    static constexpr std::size_t stepCount = countSteps();
+
+    static constexpr std::array<FormatStep, stepCount> readSteps()
+    {
+        std::array<FormatStep, stepCount> steps{};
+        std::size_t arg = 0;
+        for (std::size_t k = 0, n = 0; k < text.size(); ++n) {
+            steps[n] = readFormatStep(text, k);
+            if (steps[n].kind == FormatStep::Kind::Conversion)
+                steps[n].arg = arg++;
+        }
+        return steps;
+    }
+    static constexpr std::array<FormatStep, stepCount> steps = readSteps();
+
+    static constexpr std::size_t countArguments()
+    {
+        std::size_t n = 0;
+        for (const FormatStep& step : steps)
+            n += step.kind == FormatStep::Kind::Conversion ? 1 : 0;
+        return n;
+    }
+    static constexpr std::size_t argumentCount = countArguments();
+};
+
+template <FormatText F>
+inline constexpr Format<F> format{};
 
 class TextOut {
 public:
@@ -132,6 +191,22 @@ public:
     {
         const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
         printList(format, list, sizeof...(Args));
+    }
+
+    template <FormatText F, typename... Args>
+    void print(Format<F>, const Args&... args)
+    {
+        using Plan = Format<F>;
+        static_assert(Plan::argumentCount == sizeof...(Args), "the format takes another number of arguments");
+        const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
+        {
+            Cursor cursor(*this);
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                (cursor.template fixedStep<Plan::steps[I]>(Plan::text, list[Plan::steps[I].arg]), ...);
+            }(std::make_index_sequence<Plan::stepCount>{});
+        }
+        if (autoFlush_)
+            flush();
     }
 
     // Sends the buffer to the descriptor; false once any write has failed.
@@ -186,6 +261,17 @@ private:
         void putSigned(std::int64_t v);
         void putUnsigned(std::uint64_t v);
         void step(std::string_view format, const FormatStep& step, const FormatArg& arg);
+        // A step known while compiling, written without looking at what it is.
+        template <FormatStep S>
+        [[gnu::always_inline]] void fixedStep(std::string_view format, const FormatArg& arg)
+        {
+            if constexpr (S.kind == FormatStep::Kind::Text)
+                raw(std::string_view(format.data() + S.at, S.length));
+            else if constexpr (S.kind == FormatStep::Kind::LineFeed)
+                text('\n');
+            else
+                convert(S, arg);
+        }
 
     private:
         static constexpr std::size_t kMaxDigits = 20;
@@ -284,7 +370,7 @@ inline void TextOut::Cursor::padded(std::string_view digits, bool negative, char
     raw(digits);
 }
 
-inline void TextOut::Cursor::convert(const FormatStep& step, const FormatArg& arg)
+[[gnu::always_inline]] inline void TextOut::Cursor::convert(const FormatStep& step, const FormatArg& arg)
 {
     char scratch[kMaxDigits];
     char* end = scratch + sizeof scratch;

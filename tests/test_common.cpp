@@ -113,12 +113,33 @@ TEST(TextOut, OutputThatCrossesTheBufferEdgeArrivesWhole)
         for (int k = 0; k < 30000; ++k) {
             o.print("%d %c\n", k, '\n');
             o.put("ab\n");
-            o.print("%s|%d", "cd", -k);
+            o.print(common::format<"%s|%d">, "cd", -k);
             o.putUnsigned(static_cast<unsigned>(k));
             want += std::to_string(k) + " \n\r\nab\r\ncd|" + std::to_string(-k) + std::to_string(k);
         }
     });
     EXPECT_EQ(text, want);
+}
+
+// A format given as common::format<"..."> is read while compiling; it must
+// write what the same format read at run time writes.
+TEST(TextOut, FormatsReadWhileCompilingWriteWhatTheyWriteAtRunTime)
+{
+    for (auto lineEnd : {TextOut::LineEnd::Lf, TextOut::LineEnd::CrLf}) {
+        auto both = [&](auto compiled, std::string_view text, auto... args) {
+            std::string atRunTime = formatted(lineEnd, [&](TextOut& o) { o.print(text, args...); });
+            std::string whileCompiling = formatted(lineEnd, [&](TextOut& o) { o.print(compiled, args...); });
+            EXPECT_EQ(whileCompiling, atRunTime) << text;
+        };
+        both(common::format<"%d %lu %c ">, "%d %lu %c ", 15, 16777215u, 'N');
+        both(common::format<"%d %d %u\n">, "%d %d %u\n", std::uint8_t{0}, std::int16_t{-32768}, UINT64_MAX);
+        both(common::format<"[%5d][%05d][%02x][%x]">, "[%5d][%05d][%02x][%x]", -42, -42, 7, -1);
+        both(common::format<"%d \"%s\" \"%s\" %c\n">, "%d \"%s\" \"%s\" %c\n", 3, "a\nb", std::string("c"), '*');
+        both(common::format<"100%% %q|%-3d\n\n">, "100%% %q|%-3d\n\n", 1, 2);
+        both(common::format<"\tnote %s %s,%s %d\n">, "\tnote %s %s,%s %d\n", "Fn", "q", "12", 64);
+        both(common::format<"ends in %">, "ends in %");
+        both(common::format<"">, "");
+    }
 }
 
 TEST(TextOut, CrLfModeTurnsEveryLineFeedIntoCrLf)
