@@ -46,7 +46,7 @@ bool InFile::refill()
     }
 }
 
-std::size_t InFile::read(void* into, std::size_t n)
+std::size_t InFile::readThrough(void* into, std::size_t n)
 {
     auto* out = static_cast<unsigned char*>(into);
     std::size_t done = 0;

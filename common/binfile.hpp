@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace common {
@@ -28,7 +29,15 @@ public:
         return static_cast<unsigned char>(buffer_[pos_++]);
     }
     // Reads up to n bytes; returns how many were read.
-    std::size_t read(void* into, std::size_t n);
+    std::size_t read(void* into, std::size_t n)
+    {
+        // Small reads are mostly served by the buffer alone.
+        if (fill_ - pos_ < n)
+            return readThrough(into, n);
+        std::memcpy(into, buffer_ + pos_, n);
+        pos_ += n;
+        return n;
+    }
     // Moves forward n bytes; past the end the file simply reports its end.
     void skip(std::uint64_t n);
 
@@ -39,6 +48,7 @@ public:
 private:
     static constexpr std::size_t kBufferSize = 1 << 16;
     bool refill();
+    std::size_t readThrough(void* into, std::size_t n);
 
     int fd_ = -1;
     bool eof_ = false;
