@@ -77,7 +77,13 @@ public:
             drain();
         buffer_[fill_++] = byte;
     }
-    void write(const void* bytes, std::size_t n);
+    void write(const void* bytes, std::size_t n)
+    {
+        if (kBufferSize - fill_ < n)
+            return writeThrough(bytes, n);
+        std::memcpy(buffer_ + fill_, bytes, n);
+        fill_ += n;
+    }
     // Position of the next byte written, counted from the start of the file.
     std::uint64_t tell() const { return flushed_ + fill_; }
     // Overwrites n bytes at an earlier position and keeps writing where it was.
@@ -89,6 +95,7 @@ public:
 private:
     static constexpr std::size_t kBufferSize = 1 << 16;
     void drain();
+    void writeThrough(const void* bytes, std::size_t n);
 
     int fd_ = -1;
     bool failed_ = false;

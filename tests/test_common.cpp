@@ -201,6 +201,26 @@ TEST(BinFile, SkipThroughAPipeReadsOver)
     EXPECT_EQ(in.get(), '7');
 }
 
+// Writes of every size land whole, whether the buffer holds them, they
+// cross its edge, or they are larger than it.
+TEST(BinFile, WritesOfAnySizeArriveInOrder)
+{
+    TempDir dir;
+    std::string expected;
+    {
+        OutFile out;
+        ASSERT_TRUE(out.open(dir / "f"));
+        for (std::size_t size : {1u, 10u, 65535u, 3u, 70000u, 200000u, 10u, 65536u, 0u, 7u}) {
+            std::string chunk(size, static_cast<char>('a' + expected.size() % 26));
+            out.write(chunk.data(), chunk.size());
+            expected += chunk;
+            EXPECT_EQ(out.tell(), expected.size());
+        }
+        EXPECT_TRUE(out.close());
+    }
+    EXPECT_EQ(readFile(dir / "f"), expected);
+}
+
 TEST(BinFile, PatchReachesBytesBothFlushedAndBuffered)
 {
     TempDir dir;
