@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace common {
 
@@ -40,6 +41,15 @@ public:
     }
     // Moves forward n bytes; past the end the file simply reports its end.
     void skip(std::uint64_t n);
+    // The bytes read ahead and not yet taken, read from the file first when
+    // none are left: empty only at the end of the file or after a read error.
+    // A reader that scans them takes what it used with skip(n).
+    std::string_view buffered()
+    {
+        if (pos_ == fill_ && !refill())
+            return {};
+        return {reinterpret_cast<const char*>(buffer_ + pos_), fill_ - pos_};
+    }
 
     bool eof() const { return eof_; }
     bool error() const { return error_; }
