@@ -341,19 +341,33 @@ inline void TextOut::Cursor::putSigned(std::int64_t v)
     putUnsigned(magnitude);
 }
 
-// The digits go straight into the buffer, the last first, once their number is known.
+// The digits go straight into the buffer, the last first, once their number
+// is known; two at a time, from a table of the pairs 00 to 99.
 inline void TextOut::Cursor::putUnsigned(std::uint64_t v)
 {
+    static constexpr auto kPairs = [] {
+        std::array<char, 200> pairs{};
+        for (int k = 0; k < 100; ++k)
+            pairs[2 * k] = static_cast<char>('0' + k / 10), pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+        return pairs;
+    }();
     if (static_cast<std::size_t>(end_ - p_) < kMaxDigits)
         p_ = out_.spill(p_);
     std::size_t n = 1;
     for (std::uint64_t bound = 10; n < kMaxDigits && v >= bound; bound *= 10)
         ++n;
     char* q = p_ + n;
-    do {
-        *--q = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
+    for (; v >= 100; v /= 100) {
+        std::size_t pair = 2 * static_cast<std::size_t>(v % 100);
+        *--q = kPairs[pair + 1];
+        *--q = kPairs[pair];
+    }
+    if (v >= 10) {
+        *--q = kPairs[2 * v + 1];
+        *--q = kPairs[2 * v];
+    } else {
+        *--q = static_cast<char>('0' + v);
+    }
     p_ += n;
 }
 

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "common/binfile.hpp"
 #include "common/paths.hpp"
 #include "common/textout.hpp"
@@ -98,6 +101,23 @@ TEST(TextOut, PadsSignsAndConvertsEveryKindOfArgument)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.want);
+}
+
+// Numbers of every length, around each power of ten, written digit pair by digit pair.
+TEST(TextOut, NumbersOfEveryLength)
+{
+    std::vector<std::uint64_t> values = {0, UINT64_MAX};
+    for (std::uint64_t p = 1; p <= 1000000000000000000u; p *= 10)
+        values.insert(values.end(), {p - 1, p, p + 1, 9 * p + (p - 1)});
+    std::string want;
+    std::string got = formatted(TextOut::LineEnd::Lf, [&](TextOut& o) {
+        for (std::uint64_t v : values) {
+            o.putUnsigned(v);
+            o.print(" %u %d|", v, -static_cast<std::int64_t>(v / 2));
+            want += std::to_string(v) + " " + std::to_string(v) + " " + std::to_string(-static_cast<std::int64_t>(v / 2)) + "|";
+        }
+    });
+    EXPECT_EQ(got, want);
 }
 
 // Every byte crosses the edge of the 64 KiB buffer somewhere: text, numbers,
