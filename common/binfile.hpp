@@ -32,7 +32,10 @@ public:
     // Reads up to n bytes; returns how many were read.
     std::size_t read(void* into, std::size_t n)
     {
-        // Small reads are mostly served by the buffer alone.
+        // Small reads are mostly served by the buffer alone. Nothing to read
+        // may come with no storage, which memcpy may not be given.
+        if (n == 0)
+            return 0;
         if (fill_ - pos_ < n)
             return readThrough(into, n);
         std::memcpy(into, buffer_ + pos_, n);
@@ -89,6 +92,9 @@ public:
     }
     void write(const void* bytes, std::size_t n)
     {
+        // Nothing to write may come with no storage (an empty vector's data()).
+        if (n == 0)
+            return;
         if (kBufferSize - fill_ < n)
             return writeThrough(bytes, n);
         std::memcpy(buffer_ + fill_, bytes, n);

@@ -242,6 +242,9 @@ private:
         }
         void raw(std::string_view s)
         {
+            // An empty view may have no storage at all, which memcpy may not be given.
+            if (s.empty())
+                return;
             if (static_cast<std::size_t>(end_ - p_) >= s.size()) {
                 std::memcpy(p_, s.data(), s.size());
                 p_ += s.size();

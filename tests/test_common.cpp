@@ -241,6 +241,33 @@ TEST(BinFile, WritesOfAnySizeArriveInOrder)
     EXPECT_EQ(readFile(dir / "f"), expected);
 }
 
+// An empty view or vector may have no storage at all; reading or writing
+// nothing through it is still fine (the sanitizer build checks the copies).
+TEST(BinFile, NothingReadOrWrittenNeedsNoStorage)
+{
+    TempDir dir;
+    {
+        OutFile out;
+        ASSERT_TRUE(out.open(dir / "f"));
+        out.write(nullptr, 0);
+        out.put('x');
+        out.write(nullptr, 0);
+        EXPECT_TRUE(out.close());
+    }
+    InFile in;
+    ASSERT_TRUE(in.open(dir / "f"));
+    EXPECT_EQ(in.read(nullptr, 0), 0u);
+    EXPECT_EQ(in.get(), 'x');
+    EXPECT_EQ(in.read(nullptr, 0), 0u);
+    EXPECT_FALSE(in.eof());
+    EXPECT_EQ(formatted(TextOut::LineEnd::CrLf, [](TextOut& o) {
+                  o.put(std::string_view());
+                  o.print("%s|", std::string_view());
+                  o.print(common::format<"%s|">, std::string_view());
+              }),
+              "||");
+}
+
 TEST(BinFile, PatchReachesBytesBothFlushedAndBuffered)
 {
     TempDir dir;
