@@ -15,8 +15,6 @@ using common::out;
 
 namespace {
 
-constexpr std::string_view kUsage = "syntax: smfscore [-b][-p poff][-s scale][-t] <filename>\n";
-
 common::InFile input;
 
 [[noreturn]] void usage()

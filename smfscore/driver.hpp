@@ -6,6 +6,8 @@
 
 namespace smfscore {
 
+inline constexpr std::string_view kUsage = "syntax: smfscore [-b][-p poff][-s scale][-t] <filename>\n";
+
 // "fatal error: <message>" on standard error, status 1.
 [[noreturn]] void fatalError(std::string_view message);
 

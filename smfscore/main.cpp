@@ -1,4 +1,5 @@
 // smfscore: translates a Standard MIDI File into score text on standard output.
+#include "common/about.hpp"
 #include "common/console.hpp"
 #include "smfscore/collect.hpp"
 #include "smfscore/driver.hpp"
@@ -6,7 +7,31 @@
 
 namespace {
 
-constexpr const char* kBanner = "#smfscore v1.1 09/20/89";
+// The banner stands in the score text as a comment line: "#" and the title.
+constexpr std::string_view kTitle = "smfscore v1.1 09/20/89";
+
+constexpr common::About kAbout = {
+    "smfscore", kTitle, smfscore::kUsage,
+    "Translates a Standard MIDI File into score text on standard output, for\n"
+    "scorecomp: one voice block per track, notes with their steps and lengths,\n"
+    "rests for the gaps, and comment lines for what has no statement.\n"
+    "\n"
+    "    smfscore song.mid > song.sco\n"
+    "\n"
+    "Options, before or after the file name (an option is known by its second\n"
+    "character alone):\n"
+    "  -s scale   ticks per score time unit (default: the division / 24 when\n"
+    "             the division is a multiple of 24, else 1)\n"
+    "  -p poff    divisor of pitch-bend values (default 64)\n"
+    "  -b         no bend statements; a bend only moves the time on\n"
+    "  -t         time values that match a note value are written by name\n"
+    "  -d         debug lines for every recorded event and every bend\n"
+    "Alone, --help shows this text and --version the version.\n"
+    "\n"
+    "Exit status: 0 after a complete translation, 1 after any error.\n"
+    "\n"
+    "See smfscore(1) and quimbala-score(5).\n",
+};
 
 }  // namespace
 
@@ -14,8 +39,9 @@ int main(int argc, char** argv)
 {
     using namespace smfscore;
 
+    common::answerAbout(argc, argv, kAbout);
     common::out().setLineEnd(common::TextOut::LineEnd::CrLf);
-    common::out().print("%s\n", kBanner);
+    common::out().print("#%s\n", kTitle);
     std::string name = takeOptions(argc, argv);
     openInput(name);
     installHandlers();

@@ -1,17 +1,39 @@
 // wrkcopyist: writes the notes of a work file's selected tracks as a
 // Copyist stream file, asking for each track's clef.
+#include "common/about.hpp"
 #include "common/console.hpp"
 #include "common/names.hpp"
 #include "wrkcopyist/convert.hpp"
 
 namespace {
 
-constexpr const char* kBanner =
-    "\n"
-    "Quimbala 2.0 (TM) to Copyist File Interface Utility\n"
+constexpr std::string_view kTitle = "Quimbala 2.0 (TM) to Copyist File Interface Utility";
+constexpr std::string_view kNotices =
     "May, 1988 Release.\n"
     "Copyright (C) 1988 Quimbala Software. All rights reserved.\n"
     "\n";
+
+constexpr common::About kAbout = {
+    "wrkcopyist", kTitle,
+    "usage: wrkcopyist [work-file [stream-file]]\n"
+    "       wrkcopyist --help | --version\n",
+    "Writes the notes of the selected tracks of a Quimbala 2.0 work file (.WRK),\n"
+    "at most 16 tracks, as a Copyist stream file (.STR), with the key signature\n"
+    "of the work file. For each track it asks for the clef: one key, t (treble)\n"
+    "or b (bass), without Enter when standard input is a terminal.\n"
+    "\n"
+    "With two names nothing is asked. With one, the stream file's name is asked\n"
+    "for; with none (or more than two) both names are asked for. A name without\n"
+    "an extension gets .WRK or .STR; an empty answer for the stream file puts it\n"
+    "beside the work file, and an empty answer for the work file ends the\n"
+    "program. Prompts go to standard error; the answers are lines of standard\n"
+    "input.\n"
+    "\n"
+    "Exit status: 0 after a complete run, also when no track was selected;\n"
+    "1 after any error.\n"
+    "\n"
+    "See wrkcopyist(1).\n",
+};
 
 constexpr common::NamePrompts kPrompts = {
     "SOURCE Quimbala Work File [.WRK]: ", ".WRK", "TARGET Copyist Stream File [%s]: ", ".STR",
@@ -24,7 +46,8 @@ int main(int argc, char** argv)
 {
     using namespace wrkcopyist;
 
-    common::out().put(kBanner);
+    common::answerAbout(argc, argv, kAbout);
+    common::out().print("\n%s\n%s", kTitle, kNotices);
     auto names = common::takeFileNames(argc, argv, kPrompts);
     if (!names)
         common::quit(1);

@@ -1,4 +1,5 @@
 // wrkexport: converts a work file into the equivalent ASCII file.
+#include "common/about.hpp"
 #include "common/console.hpp"
 #include "common/files.hpp"
 #include "common/names.hpp"
@@ -7,14 +8,33 @@
 
 namespace {
 
-constexpr const char* kBanner =
-    "\n"
-    "Quimbala (TM) Release 2.0 .WRK ===> .ASC File Conversion Utility, Oct 19 1988\n"
+constexpr std::string_view kTitle =
+    "Quimbala (TM) Release 2.0 .WRK ===> .ASC File Conversion Utility, Oct 19 1988";
+constexpr std::string_view kNotices =
     "Copyright (C) 1988 Quimbala Software. All rights reserved.\n"
     "\n"
     "The Quimbala ASCII file format is placed in the public domain;\n"
     "anyone may read and write files in it.\n"
     "\n";
+
+constexpr common::About kAbout = {
+    "wrkexport", kTitle,
+    "usage: wrkexport [work-file [ASCII-file]]\n"
+    "       wrkexport --help | --version\n",
+    "Converts a Quimbala 2.0 work file (.WRK) into the equivalent ASCII file\n"
+    "(.ASC): one section per record, CR LF line ends.\n"
+    "\n"
+    "With two names nothing is asked. With one, the ASCII file's name is asked\n"
+    "for; with none (or more than two) both names are asked for. A name without\n"
+    "an extension gets .WRK or .ASC; an empty answer for the ASCII file puts it\n"
+    "beside the work file, and an empty answer for the work file ends the program.\n"
+    "Prompts go to standard error; the answers are lines of standard input.\n"
+    "\n"
+    "Exit status: 0 after a complete conversion, 1 after any error. A work file\n"
+    "that ends before its end record leaves no ASCII file behind.\n"
+    "\n"
+    "See wrkexport(1) and quimbala-asc(5).\n",
+};
 
 constexpr common::NamePrompts kPrompts = {
     "SOURCE Work File [.WRK]: ", ".WRK", "TARGET Ascii File [%s.ASC]: ", ".ASC",
@@ -27,7 +47,8 @@ int main(int argc, char** argv)
 {
     using namespace wrkexport;
 
-    common::out().put(kBanner);
+    common::answerAbout(argc, argv, kAbout);
+    common::out().print("\n%s\n%s", kTitle, kNotices);
     auto names = common::takeFileNames(argc, argv, kPrompts);
     if (!names)
         common::quit(1);

@@ -1,4 +1,5 @@
 // wrkimport: converts an ASCII file into the equivalent work file.
+#include "common/about.hpp"
 #include "common/console.hpp"
 #include "common/files.hpp"
 #include "common/names.hpp"
@@ -9,14 +10,38 @@
 
 namespace {
 
-constexpr const char* kBanner =
-    "\n"
-    "Quimbala (TM) Release 2.0 .ASC ===> .WRK File Conversion Utility, Aug 09 1988\n"
+constexpr std::string_view kTitle =
+    "Quimbala (TM) Release 2.0 .ASC ===> .WRK File Conversion Utility, Aug 09 1988";
+constexpr std::string_view kNotices =
     "Copyright (C) 1988 Quimbala Software. All rights reserved.\n"
     "\n"
     "Reads a song in the public Quimbala ASCII file format\n"
     "and writes it as a Quimbala work file.\n"
     "\n";
+
+constexpr common::About kAbout = {
+    "wrkimport", kTitle,
+    "usage: wrkimport [ASCII-file [work-file]]\n"
+    "       wrkimport --help | --version\n",
+    "Converts a Quimbala ASCII file (.ASC) into a Quimbala 2.0 work file (.WRK):\n"
+    "one record per section, in the order of the sections.\n"
+    "\n"
+    "With two names nothing is asked. With one, the work file's name is asked\n"
+    "for; with none (or more than two) both names are asked for. A name without\n"
+    "an extension gets .ASC or .WRK; an empty answer for the work file puts it\n"
+    "beside the ASCII file, and an empty answer for the ASCII file ends the\n"
+    "program. Prompts go to standard error; the answers are lines of standard\n"
+    "input.\n"
+    "\n"
+    "Every section read is shown on standard error, and every malformed line\n"
+    "as \"SYNTAX ERROR line N: ...\"; the line is still converted as well as it\n"
+    "can be. The fifteenth syntax error ends the conversion.\n"
+    "\n"
+    "Exit status: 0 after a complete conversion, also after up to fourteen\n"
+    "syntax errors; 1 after any fatal error.\n"
+    "\n"
+    "See wrkimport(1) and quimbala-asc(5).\n",
+};
 
 constexpr common::NamePrompts kPrompts = {
     "SOURCE Ascii File [.ASC]: ", ".ASC", "TARGET Work File [%s.WRK]: ", ".WRK",
@@ -34,7 +59,8 @@ int main(int argc, char** argv)
 {
     using namespace wrkimport;
 
-    common::out().put(kBanner);
+    common::answerAbout(argc, argv, kAbout);
+    common::out().print("\n%s\n%s", kTitle, kNotices);
     auto names = common::takeFileNames(argc, argv, kPrompts);
     if (!names)
         common::quit(1);

@@ -1,0 +1,47 @@
+#include "about.hpp"
+
+#include "console.hpp"
+
+#ifndef QTOOLS_VERSION
+#error "QTOOLS_VERSION is set by the build from the project's version"
+#endif
+
+namespace common {
+
+namespace {
+
+constexpr std::string_view kSuite = "Quimbala song tools";
+
+[[noreturn]] void answered()
+{
+    if (!out().flush()) {
+        err().put("cannot write standard output\n");
+        quit(1);
+    }
+    quit(0);
+}
+
+}  // namespace
+
+std::string_view version() { return QTOOLS_VERSION; }
+
+void answerAbout(int argc, char** argv, const About& about)
+{
+    if (argc != 2)
+        return;
+    const std::string_view arg = argv[1];
+    if (arg == "--help") {
+        out().put(about.usage);
+        out().put('\n');
+        out().put(about.description);
+        answered();
+    }
+    if (arg == "--version") {
+        // The version proper comes after the last blank of the first line.
+        out().print("%s (%s) %s\n", about.program, kSuite, version());
+        out().print("%s\n", about.title);
+        answered();
+    }
+}
+
+}  // namespace common
