@@ -15,6 +15,14 @@ function median(key,    n, k, j, v, t) {
     return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
 }
 
+function minimum(key,    k, m) {
+    m = value[key, 1]
+    for (k = 2; k <= count[key]; k++)
+        if (value[key, k] < m)
+            m = value[key, k]
+    return m
+}
+
 function maxRss(key,    k, m) {
     m = 0
     for (k = 1; k <= count[key]; k++)
@@ -28,21 +36,22 @@ function log2(x) { return log(x) / log(2) }
 # One program's row: its case and input kind, its peer's case and kind, the
 # peer's measure ("time", "per unit"), and the figure to reach.
 function row(label, name, kind, peer, peerKind, floor, how, target,
-             t, th, tp, tf, ratio, mb, growth, rq, rf) {
+             t, th, tp, tf, ratio, mb, growth, fastest, rq, rf) {
     t = median(name SUBSEP 1) / 1e6
     th = median(name SUBSEP 0.5) / 1e6
     tp = median(peer SUBSEP 1) / 1e6
     tf = median(floor SUBSEP 1) / 1e6
     mb = bytes[kind, 1] / 1e6
     growth = th > 0 ? log2(t / th) : 0
+    fastest = log2(minimum(name SUBSEP 1) / minimum(name SUBSEP 0.5))
     if (how == "per unit")
         ratio = (t / units[kind, 1]) / (tp / units[peerKind, 1])
     else
         ratio = t / tp
     rq = maxRss(name SUBSEP 0.25) / 1024
     rf = maxRss(name SUBSEP 1) / 1024
-    printf "| %-22s | %7.1f | %9d | %7.3f | %7.1f | %6.2fM | %5.1f / %5.1f | %5.2f | %-13s %7.3f | %5.2f | %-22s | %6.3f |\n",
-        label, mb, units[kind, 1], t, mb / t, units[kind, 1] / t / 1e6, rq, rf, growth, peer, tp, ratio, target, tf
+    printf "| %-22s | %7.1f | %9d | %7.3f | %7.1f | %6.2fM | %5.1f / %5.1f |  %5.2f / %5.2f | %-13s %7.3f | %5.2f | %-22s | %6.3f |\n",
+        label, mb, units[kind, 1], t, mb / t, units[kind, 1] / t / 1e6, rq, rf, growth, fastest, peer, tp, ratio, target, tf
 }
 
 BEGIN {
@@ -68,10 +77,11 @@ END {
     print ""
     print "Full size; median wall time of every round; MB = 10^6 bytes of input; units are events"
     print "(lines for scorecomp); RSS = peak resident memory in MiB at quarter / full size;"
-    print "growth = log2(t_full / t_half); ratio = time / peer time (per unit where marked)."
+    print "growth = log2(t_full / t_half) of the medians / of the fastest runs;"
+    print "ratio = time / peer time (per unit where the figure says so)."
     print ""
-    print "| program                |      MB |     units |  time s |    MB/s | units/s |  RSS q / full | growth | peer            time s | ratio | figure to reach        | cat s  |"
-    print "|------------------------|---------|-----------|---------|---------|---------|---------------|--------|-----------------------|-------|------------------------|--------|"
+    print "| program                |      MB |     units |  time s |    MB/s | units/s |  RSS q / full | growth med/min | peer            time s | ratio | figure to reach        | cat s  |"
+    print "|------------------------|---------|-----------|---------|---------|---------|---------------|----------------|-----------------------|-------|------------------------|--------|"
     row("smfscore", "smfscore", "midi", "midicsv", "midi", "cat-midi", "time", "<= 0.5 x midicsv")
     row("smfscore never-ending", "smfscore-never", "never", "midicsv-never", "never", "cat-never", "time", "growth <= 1.1")
     row("wrkexport", "wrkexport", "work", "midicsv", "midi", "cat-work", "per unit", "<= 0.5 x midicsv/event")
