@@ -241,6 +241,30 @@ TEST(BinFile, WritesOfAnySizeArriveInOrder)
     EXPECT_EQ(readFile(dir / "f"), expected);
 }
 
+// buffered() shows what was read ahead, reads more only when nothing is
+// left, and is empty at the end; skip() takes what a reader used.
+TEST(BinFile, BufferedBytesAreTakenWithSkip)
+{
+    TempDir dir;
+    std::string text(70000, 'a');
+    text[65536] = 'b';
+    writeFile(dir / "f", text);
+    InFile in;
+    ASSERT_TRUE(in.open(dir / "f"));
+    EXPECT_EQ(in.get(), 'a');
+    std::string_view first = in.buffered();
+    EXPECT_EQ(first.size(), 65535u);
+    in.skip(first.size());
+    std::string_view second = in.buffered();
+    ASSERT_EQ(second.size(), 70000u - 65536u);
+    EXPECT_EQ(second[0], 'b');
+    in.skip(second.size());
+    EXPECT_FALSE(in.eof());
+    EXPECT_TRUE(in.buffered().empty());
+    EXPECT_TRUE(in.eof());
+    EXPECT_FALSE(in.error());
+}
+
 // An empty view or vector may have no storage at all; reading or writing
 // nothing through it is still fine (the sanitizer build checks the copies).
 TEST(BinFile, NothingReadOrWrittenNeedsNoStorage)
