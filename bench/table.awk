@@ -1,6 +1,7 @@
 # The benchmark table, from the lines "case size run microseconds rss-KiB" that
-# bench/run collects, and the facts of the inputs ("kind size bytes units") in
-# the file named by -v facts=FILE.
+# bench/run collects, the facts of the inputs ("kind size bytes units") in the
+# file named by -v facts=FILE, and the instructions of single runs ("case size
+# count", empty when perf cannot count them) in -v instructions=FILE.
 
 function median(key,    n, k, j, v, t) {
     n = count[key]
@@ -36,7 +37,7 @@ function log2(x) { return log(x) / log(2) }
 # One program's row: its case and input kind, its peer's case and kind, the
 # peer's measure ("time", "per unit"), and the figure to reach.
 function row(label, name, kind, peer, peerKind, floor, how, target,
-             t, th, tp, tf, ratio, mb, growth, fastest, rq, rf) {
+             t, th, tp, tf, ratio, mb, growth, fastest, instr, rq, rf) {
     t = median(name SUBSEP 1) / 1e6
     th = median(name SUBSEP 0.5) / 1e6
     tp = median(peer SUBSEP 1) / 1e6
@@ -48,10 +49,11 @@ function row(label, name, kind, peer, peerKind, floor, how, target,
         ratio = (t / units[kind, 1]) / (tp / units[peerKind, 1])
     else
         ratio = t / tp
+    instr = ((name, 1) in counted) && ((name, 0.5) in counted) ? sprintf("%5.2f", log2(counted[name, 1] / counted[name, 0.5])) : "    -"
     rq = maxRss(name SUBSEP 0.25) / 1024
     rf = maxRss(name SUBSEP 1) / 1024
-    printf "| %-22s | %7.1f | %9d | %7.3f | %7.1f | %6.2fM | %5.1f / %5.1f |  %5.2f / %5.2f | %-13s %7.3f | %5.2f | %-22s | %6.3f |\n",
-        label, mb, units[kind, 1], t, mb / t, units[kind, 1] / t / 1e6, rq, rf, growth, fastest, peer, tp, ratio, target, tf
+    printf "| %-22s | %7.1f | %9d | %7.3f | %7.1f | %6.2fM | %5.1f / %5.1f |  %5.2f / %5.2f / %s | %-13s %7.3f | %5.2f | %-22s | %6.3f |\n",
+        label, mb, units[kind, 1], t, mb / t, units[kind, 1] / t / 1e6, rq, rf, growth, fastest, instr, peer, tp, ratio, target, tf
 }
 
 BEGIN {
@@ -59,6 +61,11 @@ BEGIN {
         split(line, f, " ")
         bytes[f[1], f[2] + 0] = f[3]
         units[f[1], f[2] + 0] = f[4]
+    }
+    while (instructions != "" && (getline line < instructions) > 0) {
+        split(line, f, " ")
+        if (f[3] + 0 > 0)
+            counted[f[1], f[2] + 0] = f[3]
     }
 }
 
@@ -77,11 +84,12 @@ END {
     print ""
     print "Full size; median wall time of every round; MB = 10^6 bytes of input; units are events"
     print "(lines for scorecomp); RSS = peak resident memory in MiB at quarter / full size;"
-    print "growth = log2(t_full / t_half) of the medians / of the fastest runs;"
+    print "growth = log2(full / half) of the median times / of the fastest runs / of the instructions"
+    print "(perf stat; '-' when perf cannot count them);"
     print "ratio = time / peer time (per unit where the figure says so)."
     print ""
-    print "| program                |      MB |     units |  time s |    MB/s | units/s |  RSS q / full | growth med/min | peer            time s | ratio | figure to reach        | cat s  |"
-    print "|------------------------|---------|-----------|---------|---------|---------|---------------|----------------|-----------------------|-------|------------------------|--------|"
+    print "| program                |      MB |     units |  time s |    MB/s | units/s |  RSS q / full | growth med/min/instr  | peer            time s | ratio | figure to reach        | cat s  |"
+    print "|------------------------|---------|-----------|---------|---------|---------|---------------|-----------------------|-----------------------|-------|------------------------|--------|"
     row("smfscore", "smfscore", "midi", "midicsv", "midi", "cat-midi", "time", "<= 0.5 x midicsv")
     row("smfscore never-ending", "smfscore-never", "never", "midicsv-never", "never", "cat-never", "time", "growth <= 1.1")
     row("wrkexport", "wrkexport", "work", "midicsv", "midi", "cat-work", "per unit", "<= 0.5 x midicsv/event")
