@@ -46,7 +46,7 @@ bool InFile::refill()
     }
 }
 
-std::size_t InFile::read(void* into, std::size_t n)
+std::size_t InFile::readThrough(void* into, std::size_t n)
 {
     auto* out = static_cast<unsigned char*>(into);
     std::size_t done = 0;
@@ -103,11 +103,19 @@ bool OutFile::close()
     return !failed_;
 }
 
-void OutFile::write(const void* bytes, std::size_t n)
+// Fills the buffer and sends it, as often as the bytes need.
+void OutFile::writeThrough(const void* bytes, std::size_t n)
 {
     const auto* in = static_cast<const unsigned char*>(bytes);
-    for (std::size_t k = 0; k < n; ++k)
-        put(in[k]);
+    while (n > 0) {
+        if (fill_ == kBufferSize)
+            drain();
+        std::size_t take = std::min(n, kBufferSize - fill_);
+        std::memcpy(buffer_ + fill_, in, take);
+        fill_ += take;
+        in += take;
+        n -= take;
+    }
 }
 
 static bool writeAll(int fd, const unsigned char* bytes, std::size_t n, std::int64_t at)

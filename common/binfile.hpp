@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace common {
 
@@ -28,9 +30,29 @@ public:
         return static_cast<unsigned char>(buffer_[pos_++]);
     }
     // Reads up to n bytes; returns how many were read.
-    std::size_t read(void* into, std::size_t n);
+    std::size_t read(void* into, std::size_t n)
+    {
+        // Small reads are mostly served by the buffer alone. Nothing to read
+        // may come with no storage, which memcpy may not be given.
+        if (n == 0)
+            return 0;
+        if (fill_ - pos_ < n)
+            return readThrough(into, n);
+        std::memcpy(into, buffer_ + pos_, n);
+        pos_ += n;
+        return n;
+    }
     // Moves forward n bytes; past the end the file simply reports its end.
     void skip(std::uint64_t n);
+    // The bytes read ahead and not yet taken, read from the file first when
+    // none are left: empty only at the end of the file or after a read error.
+    // A reader that scans them takes what it used with skip(n).
+    std::string_view buffered()
+    {
+        if (pos_ == fill_ && !refill())
+            return {};
+        return {reinterpret_cast<const char*>(buffer_ + pos_), fill_ - pos_};
+    }
 
     bool eof() const { return eof_; }
     bool error() const { return error_; }
@@ -39,6 +61,7 @@ public:
 private:
     static constexpr std::size_t kBufferSize = 1 << 16;
     bool refill();
+    std::size_t readThrough(void* into, std::size_t n);
 
     int fd_ = -1;
     bool eof_ = false;
@@ -67,7 +90,16 @@ public:
             drain();
         buffer_[fill_++] = byte;
     }
-    void write(const void* bytes, std::size_t n);
+    void write(const void* bytes, std::size_t n)
+    {
+        // Nothing to write may come with no storage (an empty vector's data()).
+        if (n == 0)
+            return;
+        if (kBufferSize - fill_ < n)
+            return writeThrough(bytes, n);
+        std::memcpy(buffer_ + fill_, bytes, n);
+        fill_ += n;
+    }
     // Position of the next byte written, counted from the start of the file.
     std::uint64_t tell() const { return flushed_ + fill_; }
     // Overwrites n bytes at an earlier position and keeps writing where it was.
@@ -79,6 +111,7 @@ public:
 private:
     static constexpr std::size_t kBufferSize = 1 << 16;
     void drain();
+    void writeThrough(const void* bytes, std::size_t n);
 
     int fd_ = -1;
     bool failed_ = false;

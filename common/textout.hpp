@@ -5,13 +5,20 @@
 // flag and width ("%02x"). Integers of any width may be given to any integer
 // conversion: %d prints the argument's value as signed, %u as unsigned.
 // When line ends are CR LF, every '\n' written is sent as "\r\n".
+//
+// A format known while compiling can be given as common::format<"...">: it is
+// read into its steps then, so that printing it writes them straight out, and
+// a call whose arguments do not match its conversions in number does not compile.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace common {
 
@@ -31,6 +38,113 @@ struct FormatArg {
     FormatArg(const char* v) : kind(Kind::Text), s(v) {}
     FormatArg(const std::string& v) : kind(Kind::Text), s(v) {}
 };
+
+// One piece of a format: text without line feeds, a line feed, or a
+// conversion. A '%' with an unknown letter is a conversion too: it takes an
+// argument and writes the '%' and the letter.
+struct FormatStep {
+    enum class Kind : std::uint8_t { Text, LineFeed, Conversion };
+    Kind kind = Kind::Text;
+    char conversion = 0;
+    char pad = ' ';
+    int width = 0;
+    std::size_t at = 0;      // text: where it starts in the format
+    std::size_t length = 0;  // text: how many characters
+    std::size_t arg = 0;     // conversion: which argument, counted in the format
+};
+
+// Reads the step of the format that starts at format[k] and moves k past it.
+constexpr FormatStep readFormatStep(std::string_view format, std::size_t& k)
+{
+    constexpr int kWidestField = 1 << 16;
+    const std::size_t size = format.size();
+    FormatStep step;
+    if (format[k] == '\n') {
+        step.kind = FormatStep::Kind::LineFeed;
+        ++k;
+        return step;
+    }
+    // A '%' that ends the format is plain text.
+    if (format[k] != '%' || k + 1 == size) {
+        step.at = k;
+        do
+            ++k;
+        while (k < size && format[k] != '%' && format[k] != '\n');
+        step.length = k - step.at;
+        return step;
+    }
+    char c = format[++k];
+    if (c == '%') {
+        step.at = k++;
+        step.length = 1;
+        return step;
+    }
+    if (c == '0' && k + 1 < size)
+        step.pad = '0', c = format[++k];
+    while (c >= '0' && c <= '9' && k + 1 < size) {
+        if (step.width < kWidestField)
+            step.width = step.width * 10 + (c - '0');
+        c = format[++k];
+    }
+    while (c == 'l' && k + 1 < size)
+        c = format[++k];
+    step.kind = FormatStep::Kind::Conversion;
+    step.conversion = c;
+    ++k;
+    return step;
+}
+
+// The text of a format as a template argument.
+template <std::size_t N>
+struct FormatText {
+    char chars[N] = {};
+    consteval FormatText(const char (&text)[N])
+    {
+        for (std::size_t k = 0; k < N; ++k)
+            chars[k] = text[k];
+    }
+    constexpr std::string_view view() const { return {chars, N - 1}; }
+};
+
+// A format read into its steps while compiling.
+template <FormatText F>
+struct Format {
+    static constexpr std::string_view text = F.view();
+
+    static constexpr std::size_t countSteps()
+    {
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < text.size(); ++n)
+            readFormatStep(text, k);
+        return n;
+    }
+    static constexpr std::size_t stepCount = countSteps();
+
+    static constexpr std::array<FormatStep, stepCount> readSteps()
+    {
+        std::array<FormatStep, stepCount> steps{};
+        std::size_t arg = 0;
+        for (std::size_t k = 0, n = 0; k < text.size(); ++n) {
+            steps[n] = readFormatStep(text, k);
+            if (steps[n].kind == FormatStep::Kind::Conversion)
+                steps[n].arg = arg++;
+        }
+        return steps;
+    }
+    static constexpr std::array<FormatStep, stepCount> steps = readSteps();
+
+    static constexpr std::size_t countArguments()
+    {
+        std::size_t n = 0;
+        for (const FormatStep& step : steps)
+            n += step.kind == FormatStep::Kind::Conversion ? 1 : 0;
+        return n;
+    }
+    static constexpr std::size_t argumentCount = countArguments();
+};
+
+template <FormatText F>
+inline constexpr Format<F> format{};
 
 class TextOut {
 public:
@@ -79,6 +193,22 @@ public:
         printList(format, list, sizeof...(Args));
     }
 
+    template <FormatText F, typename... Args>
+    void print(Format<F>, const Args&... args)
+    {
+        using Plan = Format<F>;
+        static_assert(Plan::argumentCount == sizeof...(Args), "the format takes another number of arguments");
+        const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
+        {
+            Cursor cursor(*this);
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                (cursor.template fixedStep<Plan::steps[I]>(Plan::text, list[Plan::steps[I].arg]), ...);
+            }(std::make_index_sequence<Plan::stepCount>{});
+        }
+        if (autoFlush_)
+            flush();
+    }
+
     // Sends the buffer to the descriptor; false once any write has failed.
     bool flush();
     bool failed() const { return failed_; }
@@ -87,9 +217,82 @@ public:
 private:
     static constexpr std::size_t kBufferSize = 1 << 16;
 
+    // A write position held in a local variable while one call writes many
+    // bytes. A store through a char pointer may change any member as far as
+    // the compiler knows, so writing through fill_ would load and store it for
+    // every byte; the cursor keeps the position in a register and brings fill_
+    // up to date once, when it goes.
+    class Cursor {
+    public:
+        explicit Cursor(TextOut& out)
+            : out_(out), crlf_(out.lineEnd_ == LineEnd::CrLf), p_(out.buffer_ + out.fill_),
+              end_(out.buffer_ + kBufferSize)
+        {
+        }
+        ~Cursor() { out_.fill_ = static_cast<std::size_t>(p_ - out_.buffer_); }
+        Cursor(const Cursor&) = delete;
+        Cursor& operator=(const Cursor&) = delete;
+
+        // The bytes as they are.
+        void raw(char c)
+        {
+            if (p_ == end_)
+                p_ = out_.spill(p_);
+            *p_++ = c;
+        }
+        void raw(std::string_view s)
+        {
+            // An empty view may have no storage at all, which memcpy may not be given.
+            if (s.empty())
+                return;
+            if (static_cast<std::size_t>(end_ - p_) >= s.size()) {
+                std::memcpy(p_, s.data(), s.size());
+                p_ += s.size();
+                return;
+            }
+            for (char c : s)
+                raw(c);
+        }
+        // The bytes, each line feed as CR LF in that mode.
+        void text(char c)
+        {
+            if (c == '\n' && crlf_)
+                raw('\r');
+            raw(c);
+        }
+        void text(std::string_view s);
+        void putSigned(std::int64_t v);
+        void putUnsigned(std::uint64_t v);
+        void step(std::string_view format, const FormatStep& step, const FormatArg& arg);
+        // A step known while compiling, written without looking at what it is.
+        template <FormatStep S>
+        [[gnu::always_inline]] void fixedStep(std::string_view format, const FormatArg& arg)
+        {
+            if constexpr (S.kind == FormatStep::Kind::Text)
+                raw(std::string_view(format.data() + S.at, S.length));
+            else if constexpr (S.kind == FormatStep::Kind::LineFeed)
+                text('\n');
+            else
+                convert(S, arg);
+        }
+
+    private:
+        static constexpr std::size_t kMaxDigits = 20;
+        static std::string_view decimalDigits(std::uint64_t v, char* end);
+        static std::string_view hexDigits(std::uint64_t v, char* end);
+        void convert(const FormatStep& step, const FormatArg& arg);
+        void padded(std::string_view digits, bool negative, char pad, int width);
+
+        TextOut& out_;
+        const bool crlf_;
+        char* p_;
+        char* const end_;
+    };
+
     void printList(std::string_view format, const FormatArg* args, std::size_t count);
-    void putPadded(std::string_view digits, bool negative, char pad, int width);
     void drain();
+    // Sends the buffer filled up to `at`; gives where writing goes on.
+    char* spill(char* at);
 
     int fd_;
     LineEnd lineEnd_;
@@ -100,5 +303,141 @@ private:
     std::size_t fill_ = 0;
     char buffer_[kBufferSize];
 };
+
+inline void TextOut::Cursor::text(std::string_view s)
+{
+    if (!crlf_)
+        return raw(s);
+    for (char c : s)
+        text(c);
+}
+
+// Digits are written backwards from the end of a scratch array; the
+// divisions are by constants.
+inline std::string_view TextOut::Cursor::decimalDigits(std::uint64_t v, char* end)
+{
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    return {p, static_cast<std::size_t>(end - p)};
+}
+
+inline std::string_view TextOut::Cursor::hexDigits(std::uint64_t v, char* end)
+{
+    constexpr char kDigits[] = "0123456789abcdef";
+    char* p = end;
+    do {
+        *--p = kDigits[v & 0x0F];
+        v >>= 4;
+    } while (v != 0);
+    return {p, static_cast<std::size_t>(end - p)};
+}
+
+inline void TextOut::Cursor::putSigned(std::int64_t v)
+{
+    // Negate in unsigned arithmetic so that the smallest value has no overflow.
+    std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    if (v < 0)
+        raw('-');
+    putUnsigned(magnitude);
+}
+
+// The digits go straight into the buffer, the last first, once their number
+// is known; two at a time, from a table of the pairs 00 to 99.
+inline void TextOut::Cursor::putUnsigned(std::uint64_t v)
+{
+    static constexpr auto kPairs = [] {
+        std::array<char, 200> pairs{};
+        for (int k = 0; k < 100; ++k)
+            pairs[2 * k] = static_cast<char>('0' + k / 10), pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+        return pairs;
+    }();
+    if (static_cast<std::size_t>(end_ - p_) < kMaxDigits)
+        p_ = out_.spill(p_);
+    std::size_t n = 1;
+    for (std::uint64_t bound = 10; n < kMaxDigits && v >= bound; bound *= 10)
+        ++n;
+    char* q = p_ + n;
+    for (; v >= 100; v /= 100) {
+        std::size_t pair = 2 * static_cast<std::size_t>(v % 100);
+        *--q = kPairs[pair + 1];
+        *--q = kPairs[pair];
+    }
+    if (v >= 10) {
+        *--q = kPairs[2 * v + 1];
+        *--q = kPairs[2 * v];
+    } else {
+        *--q = static_cast<char>('0' + v);
+    }
+    p_ += n;
+}
+
+// The digits right-aligned in `width`: padded with spaces before the sign, or with zeros after it.
+inline void TextOut::Cursor::padded(std::string_view digits, bool negative, char pad, int width)
+{
+    int length = static_cast<int>(digits.size()) + (negative ? 1 : 0);
+    if (negative && pad == '0')
+        raw('-');
+    for (; length < width; ++length)
+        raw(pad);
+    if (negative && pad != '0')
+        raw('-');
+    raw(digits);
+}
+
+[[gnu::always_inline]] inline void TextOut::Cursor::convert(const FormatStep& step, const FormatArg& arg)
+{
+    char scratch[kMaxDigits];
+    char* end = scratch + sizeof scratch;
+    switch (step.conversion) {
+    case 'd':
+    case 'u':
+    case 'x': {
+        bool negative = false;
+        std::uint64_t magnitude;
+        if (arg.kind == FormatArg::Kind::Unsigned)
+            magnitude = arg.u;
+        else if (step.conversion == 'd' && arg.i < 0)
+            negative = true, magnitude = 0 - static_cast<std::uint64_t>(arg.i);
+        else
+            magnitude = static_cast<std::uint64_t>(arg.i);
+        if (step.width == 0 && step.conversion != 'x') {
+            if (negative)
+                raw('-');
+            return putUnsigned(magnitude);
+        }
+        std::string_view digits = step.conversion == 'x' ? hexDigits(magnitude, end) : decimalDigits(magnitude, end);
+        padded(digits, negative, step.pad, step.width);
+        break;
+    }
+    case 'c':
+        raw(static_cast<char>(arg.kind == FormatArg::Kind::Unsigned ? arg.u : static_cast<std::uint64_t>(arg.i)));
+        break;
+    case 's':
+        text(arg.s);
+        break;
+    default:
+        raw('%');
+        raw(step.conversion);
+        break;
+    }
+}
+
+inline void TextOut::Cursor::step(std::string_view format, const FormatStep& step, const FormatArg& arg)
+{
+    switch (step.kind) {
+    case FormatStep::Kind::Text:
+        raw(std::string_view(format.data() + step.at, step.length));
+        break;
+    case FormatStep::Kind::LineFeed:
+        text('\n');
+        break;
+    case FormatStep::Kind::Conversion:
+        convert(step, arg);
+        break;
+    }
+}
 
 }  // namespace common

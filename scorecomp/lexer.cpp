@@ -87,6 +87,7 @@ struct Level {
 };
 
 constexpr std::string_view kIncludeWord = "include";
+constexpr char kEndOfText = 0x1A;
 constexpr std::int32_t kMaxDecimal = 32768;
 constexpr std::int32_t kMaxHex = 0x7FFF;
 // Returned by the scanner when it read a new line and must start again.
@@ -136,24 +137,36 @@ bool openInput(common::InFile& file, const std::string& path)
     return true;
 }
 
-// Reads the rest of a line into `into` (see readRawLine).
+// Reads the rest of a line into `into` (see readRawLine), taking the bytes
+// the file has buffered a run at a time.
 bool readLineInto(Level& in, std::string& into)
 {
     for (;;) {
-        int c = in.file.get();
-        if (c < 0 || c == 0x1A) {
+        std::string_view bytes = in.file.buffered();
+        if (bytes.empty()) {
             if (in.file.error())
                 reportError("cannot read the score file");
             in.ended = true;
             return !into.empty();
         }
-        if (c == '\n') {
-            if (!into.empty() && into.back() == '\r')
-                into.pop_back();
-            into.push_back('\n');
-            return true;
+        std::size_t n = 0;
+        while (n < bytes.size() && bytes[n] != '\n' && bytes[n] != kEndOfText)
+            ++n;
+        into.append(bytes.data(), n);
+        if (n == bytes.size()) {
+            in.file.skip(n);
+            continue;
         }
-        into.push_back(static_cast<char>(c));
+        char stop = bytes[n];
+        in.file.skip(n + 1);
+        if (stop == kEndOfText) {
+            in.ended = true;
+            return !into.empty();
+        }
+        if (!into.empty() && into.back() == '\r')
+            into.pop_back();
+        into.push_back('\n');
+        return true;
     }
 }
 

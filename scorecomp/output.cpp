@@ -7,12 +7,12 @@ namespace scorecomp {
 
 namespace {
 
-constexpr const char* kNamedTrackLine = "%d \"%s\" \"\" 1 0 0 0 0 0 *\n";
-constexpr const char* kUnnamedTrackLine = "%d \"vco%d\" \"\" 1 0 0 0 0 0 *\n";
-constexpr const char* kNoteLine = "%d %ld N %d %d %d\n";
-constexpr const char* kControllerLine = "%d %ld C %d %d \n";
-constexpr const char* kProgramLine = "%d %ld P %d \n";
-constexpr const char* kWheelLine = "%d %ld W %d %d\n";
+constexpr auto kNamedTrackLine = common::format<"%d \"%s\" \"\" 1 0 0 0 0 0 *\n">;
+constexpr auto kUnnamedTrackLine = common::format<"%d \"vco%d\" \"\" 1 0 0 0 0 0 *\n">;
+constexpr auto kNoteLine = common::format<"%d %ld N %d %d %d\n">;
+constexpr auto kControllerLine = common::format<"%d %ld C %d %d \n">;
+constexpr auto kProgramLine = common::format<"%d %ld P %d \n">;
+constexpr auto kWheelLine = common::format<"%d %ld W %d %d\n">;
 
 void writeHeader(std::string_view header)
 {

@@ -34,6 +34,21 @@ constexpr int kChannels = 16;
 constexpr int kPitches = 256;
 std::uint32_t nearestEnd[kChannels][kPitches];
 
+// The lines of a voice block, as the score compiler reads them.
+constexpr auto kVoice = common::format<"vco track%d\n">;
+constexpr auto kPoff = common::format<"\tpoff %d\n">;
+constexpr auto kRest = common::format<"\trest %s\n">;
+constexpr auto kNote = common::format<"\tnote %s %s %d\n">;
+constexpr auto kNoteWithLength = common::format<"\tnote %s %s,%s %d\n">;
+constexpr auto kKeyPressure = common::format<"\tkat %s %s %d\n">;
+constexpr auto kController = common::format<"\tccont %s %d %d\n">;
+constexpr auto kBend = common::format<"\tbend %s %d\n">;
+constexpr auto kPatch = common::format<"\tpatch %d\n">;
+constexpr auto kChannelPressure = common::format<"\tcat %s %d\n">;
+constexpr auto kKey = common::format<"\tkey %s\n">;
+constexpr auto kMetro = common::format<"\tmetro %d \n">;
+constexpr auto kSig = common::format<"\tsig %d %d\n">;
+
 struct DurationName {
     std::uint32_t value;
     std::string_view name;
@@ -157,8 +172,8 @@ void findNoteEnds(const EventList& list)
 void writeRest(std::uint32_t value)
 {
     for (; value > kLargestValue; value -= kLargestValue)
-        out().print("\trest %s\n", timeText(kLargestValue).view());
-    out().print("\trest %s\n", timeText(value).view());
+        out().print(kRest, timeText(kLargestValue).view());
+    out().print(kRest, timeText(value).view());
 }
 
 void rest(std::uint32_t ticks)
@@ -213,9 +228,9 @@ void writeNoteOn(const EventList& list, std::uint32_t k)
     std::uint32_t dur = scaleDuration(end == kNoEvent ? 0 : list.records[end].time - e.time);
     std::uint32_t shown = stepShown(step);
     if (shown == dur)
-        out().print("\tnote %s %s %d\n", pitchName(e.second).view(), timeText(shown).view(), e.third);
+        out().print(kNote, pitchName(e.second).view(), timeText(shown).view(), e.third);
     else
-        out().print("\tnote %s %s,%s %d\n", pitchName(e.second).view(), timeText(shown).view(),
+        out().print(kNoteWithLength, pitchName(e.second).view(), timeText(shown).view(),
                     timeText(dur).view(), e.third);
     restBeyond(step);
 }
@@ -227,7 +242,7 @@ void writeKeyPressure(const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
     std::uint32_t step = advance(list, k);
-    out().print("\tkat %s %s %d\n", timeText(stepShown(step)).view(), pitchName(e.second).view(), e.third);
+    out().print(kKeyPressure, timeText(stepShown(step)).view(), pitchName(e.second).view(), e.third);
     restBeyond(step);
 }
 
@@ -235,7 +250,7 @@ void writeController(const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
     std::uint32_t step = advance(list, k);
-    out().print("\tccont %s %d %d\n", timeText(stepShown(step)).view(), e.second, e.third);
+    out().print(kController, timeText(stepShown(step)).view(), e.second, e.third);
     restBeyond(step);
 }
 
@@ -258,21 +273,21 @@ void writePitchBend(const EventList& list, std::uint32_t k)
         writeRest(step);
         return;
     }
-    out().print("\tbend %s %d\n", timeText(stepShown(step)).view(), value);
+    out().print(kBend, timeText(stepShown(step)).view(), value);
     restBeyond(step);
 }
 
 void writeProgram(const EventList& list, std::uint32_t k)
 {
     std::uint32_t step = advance(list, k);
-    out().print("\tpatch %d\n", list.records[k].second);
+    out().print(kPatch, list.records[k].second);
     restForStep(step);
 }
 
 void writeChannelPressure(const EventList& list, std::uint32_t k)
 {
     std::uint32_t step = advance(list, k);
-    out().print("\tcat %s %d\n", timeText(stepShown(step)).view(), list.records[k].second);
+    out().print(kChannelPressure, timeText(stepShown(step)).view(), list.records[k].second);
     restBeyond(step);
 }
 
@@ -282,7 +297,7 @@ void writeKeySignature(const EventList& list, std::uint32_t k)
     int key = list.records[k].first;
     if (!keysig::keyName(key))
         key = 0;
-    out().print("\tkey %s\n", *keysig::keyName(key));
+    out().print(kKey, *keysig::keyName(key));
     keyWritten(key);
     restForStep(step);
 }
@@ -290,7 +305,7 @@ void writeKeySignature(const EventList& list, std::uint32_t k)
 void writeTempo(const EventList& list, std::uint32_t k)
 {
     std::uint32_t step = advance(list, k);
-    out().print("\tmetro %d \n", tempoToBpm(list.records[k].tempo));
+    out().print(kMetro, tempoToBpm(list.records[k].tempo));
     restForStep(step);
 }
 
@@ -298,7 +313,7 @@ void writeTimeSignature(const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
     std::uint32_t step = advance(list, k);
-    out().print("\tsig %d %d\n", e.first, e.second);
+    out().print(kSig, e.first, e.second);
     restForStep(step);
 }
 
@@ -377,8 +392,8 @@ std::int16_t tempoToBpm(std::uint32_t microsecondsPerQuarter)
 
 void writeTrack(const EventList& list)
 {
-    out().print("vco track%d\n", trackCounter++);
-    out().print("\tpoff %d\n", poff);
+    out().print(kVoice, trackCounter++);
+    out().print(kPoff, poff);
     stepRemainder = durationRemainder = 0;
     if (scale <= 0)
         scale = 1;

@@ -183,6 +183,10 @@ TEST_F(Reader, LineEndsAndTheEndOfText)
         {"CR LF split across the input's 64 KB blocks", "[TRACK]\n" + kTrackLine + "\n;" +
                                                            std::string(65535 - 7 - 9 - kTrackLine.size(), 'x') +
                                                            "\n[END]\r\n"},
+        {"a line across the blocks", "[TRACK]\n;" + std::string(65536 - 8 - 2 - 10, 'x') + "\n" + kTrackLine +
+                                         "\r\n[END]\n"},
+        {"0x1A at the start of a block", "[TRACK]\n" + kTrackLine + "\n[END]\n;" +
+                                             std::string(65536 - 15 - 1 - kTrackLine.size(), 'x') + "\x1A[VARS]\n"},
     };
     for (const auto& c : cases) {
         read(c.text);

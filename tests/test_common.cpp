@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "common/binfile.hpp"
 #include "common/paths.hpp"
 #include "common/textout.hpp"
@@ -77,6 +80,88 @@ TEST(TextOut, FormatsLikePrintf)
     EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("%d%d", 1); }), "10");
 }
 
+TEST(TextOut, PadsSignsAndConvertsEveryKindOfArgument)
+{
+    auto lf = TextOut::LineEnd::Lf;
+    const struct {
+        std::string got;
+        const char* want;
+    } cases[] = {
+        {formatted(lf, [](TextOut& o) { o.print("[%5d][%-3d]", -42, 7); }), "[  -42][%-3d]"},
+        {formatted(lf, [](TextOut& o) { o.print("[%05d][%05u][%3d]", -42, 42u, 12345); }), "[-0042][00042][12345]"},
+        {formatted(lf, [](TextOut& o) { o.print("%x %u", -1, std::int8_t{-1}); }),
+         "ffffffffffffffff 18446744073709551615"},
+        {formatted(lf, [](TextOut& o) { o.print("%d %c%c", 'A', 66, 'C'); }), "65 BC"},
+        {formatted(lf, [](TextOut& o) { o.print("%d %s|%s", "text", 5, std::string_view("v")); }), "0 |v"},
+        {formatted(lf, [](TextOut& o) { o.print("%q %5"); }), "%q %5"},
+        {formatted(lf, [](TextOut& o) { o.print("50%"); }), "50%"},
+        {formatted(lf, [](TextOut& o) { o.print("%0"); }), "%0"},
+        {formatted(lf, [](TextOut& o) { o.putSigned(INT64_MIN), o.put(' '), o.putUnsigned(UINT64_MAX); }),
+         "-9223372036854775808 18446744073709551615"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.want);
+}
+
+// Numbers of every length, around each power of ten, written digit pair by digit pair.
+TEST(TextOut, NumbersOfEveryLength)
+{
+    std::vector<std::uint64_t> values = {0, UINT64_MAX};
+    for (std::uint64_t p = 1; p <= 1000000000000000000u; p *= 10)
+        values.insert(values.end(), {p - 1, p, p + 1, 9 * p + (p - 1)});
+    std::string want;
+    std::string got = formatted(TextOut::LineEnd::Lf, [&](TextOut& o) {
+        for (std::uint64_t v : values) {
+            o.putUnsigned(v);
+            o.print(" %u %d|", v, -static_cast<std::int64_t>(v / 2));
+            want += std::to_string(v) + " " + std::to_string(v) + " " + std::to_string(-static_cast<std::int64_t>(v / 2)) + "|";
+        }
+    });
+    EXPECT_EQ(got, want);
+}
+
+// Every byte crosses the edge of the 64 KiB buffer somewhere: text, numbers,
+// and the CR LF pairs that one line feed turns into.
+TEST(TextOut, OutputThatCrossesTheBufferEdgeArrivesWhole)
+{
+    std::string want;
+    std::string text = formatted(TextOut::LineEnd::CrLf, [&](TextOut& o) {
+        std::string longText(70000, 'x');
+        longText[40000] = '\n';
+        o.print("<%s>\n", longText);
+        want += "<" + longText.substr(0, 40000) + "\r\n" + longText.substr(40001) + ">\r\n";
+        for (int k = 0; k < 30000; ++k) {
+            o.print("%d %c\n", k, '\n');
+            o.put("ab\n");
+            o.print(common::format<"%s|%d">, "cd", -k);
+            o.putUnsigned(static_cast<unsigned>(k));
+            want += std::to_string(k) + " \n\r\nab\r\ncd|" + std::to_string(-k) + std::to_string(k);
+        }
+    });
+    EXPECT_EQ(text, want);
+}
+
+// A format given as common::format<"..."> is read while compiling; it must
+// write what the same format read at run time writes.
+TEST(TextOut, FormatsReadWhileCompilingWriteWhatTheyWriteAtRunTime)
+{
+    for (auto lineEnd : {TextOut::LineEnd::Lf, TextOut::LineEnd::CrLf}) {
+        auto both = [&](auto compiled, std::string_view text, auto... args) {
+            std::string atRunTime = formatted(lineEnd, [&](TextOut& o) { o.print(text, args...); });
+            std::string whileCompiling = formatted(lineEnd, [&](TextOut& o) { o.print(compiled, args...); });
+            EXPECT_EQ(whileCompiling, atRunTime) << text;
+        };
+        both(common::format<"%d %lu %c ">, "%d %lu %c ", 15, 16777215u, 'N');
+        both(common::format<"%d %d %u\n">, "%d %d %u\n", std::uint8_t{0}, std::int16_t{-32768}, UINT64_MAX);
+        both(common::format<"[%5d][%05d][%02x][%x]">, "[%5d][%05d][%02x][%x]", -42, -42, 7, -1);
+        both(common::format<"%d \"%s\" \"%s\" %c\n">, "%d \"%s\" \"%s\" %c\n", 3, "a\nb", std::string("c"), '*');
+        both(common::format<"100%% %q|%-3d\n\n">, "100%% %q|%-3d\n\n", 1, 2);
+        both(common::format<"\tnote %s %s,%s %d\n">, "\tnote %s %s,%s %d\n", "Fn", "q", "12", 64);
+        both(common::format<"ends in %">, "ends in %");
+        both(common::format<"">, "");
+    }
+}
+
 TEST(TextOut, CrLfModeTurnsEveryLineFeedIntoCrLf)
 {
     auto crlf = TextOut::LineEnd::CrLf;
@@ -134,6 +219,77 @@ TEST(BinFile, SkipThroughAPipeReadsOver)
     ::close(fds[0]);
     in.skip(7);
     EXPECT_EQ(in.get(), '7');
+}
+
+// Writes of every size land whole, whether the buffer holds them, they
+// cross its edge, or they are larger than it.
+TEST(BinFile, WritesOfAnySizeArriveInOrder)
+{
+    TempDir dir;
+    std::string expected;
+    {
+        OutFile out;
+        ASSERT_TRUE(out.open(dir / "f"));
+        for (std::size_t size : {1u, 10u, 65535u, 3u, 70000u, 200000u, 10u, 65536u, 0u, 7u}) {
+            std::string chunk(size, static_cast<char>('a' + expected.size() % 26));
+            out.write(chunk.data(), chunk.size());
+            expected += chunk;
+            EXPECT_EQ(out.tell(), expected.size());
+        }
+        EXPECT_TRUE(out.close());
+    }
+    EXPECT_EQ(readFile(dir / "f"), expected);
+}
+
+// buffered() shows what was read ahead, reads more only when nothing is
+// left, and is empty at the end; skip() takes what a reader used.
+TEST(BinFile, BufferedBytesAreTakenWithSkip)
+{
+    TempDir dir;
+    std::string text(70000, 'a');
+    text[65536] = 'b';
+    writeFile(dir / "f", text);
+    InFile in;
+    ASSERT_TRUE(in.open(dir / "f"));
+    EXPECT_EQ(in.get(), 'a');
+    std::string_view first = in.buffered();
+    EXPECT_EQ(first.size(), 65535u);
+    in.skip(first.size());
+    std::string_view second = in.buffered();
+    ASSERT_EQ(second.size(), 70000u - 65536u);
+    EXPECT_EQ(second[0], 'b');
+    in.skip(second.size());
+    EXPECT_FALSE(in.eof());
+    EXPECT_TRUE(in.buffered().empty());
+    EXPECT_TRUE(in.eof());
+    EXPECT_FALSE(in.error());
+}
+
+// An empty view or vector may have no storage at all; reading or writing
+// nothing through it is still fine (the sanitizer build checks the copies).
+TEST(BinFile, NothingReadOrWrittenNeedsNoStorage)
+{
+    TempDir dir;
+    {
+        OutFile out;
+        ASSERT_TRUE(out.open(dir / "f"));
+        out.write(nullptr, 0);
+        out.put('x');
+        out.write(nullptr, 0);
+        EXPECT_TRUE(out.close());
+    }
+    InFile in;
+    ASSERT_TRUE(in.open(dir / "f"));
+    EXPECT_EQ(in.read(nullptr, 0), 0u);
+    EXPECT_EQ(in.get(), 'x');
+    EXPECT_EQ(in.read(nullptr, 0), 0u);
+    EXPECT_FALSE(in.eof());
+    EXPECT_EQ(formatted(TextOut::LineEnd::CrLf, [](TextOut& o) {
+                  o.put(std::string_view());
+                  o.print("%s|", std::string_view());
+                  o.print(common::format<"%s|">, std::string_view());
+              }),
+              "||");
 }
 
 TEST(BinFile, PatchReachesBytesBothFlushedAndBuffered)

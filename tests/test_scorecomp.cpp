@@ -171,6 +171,9 @@ TEST_F(ScoreComp, WholeInputForms)
         // A long comment line is read whole: nothing of it becomes tokens.
         {"VCO\n#" + std::string(600, '-') + " C q\nC q\n  " + std::string(300, ' ') + "D q\nEND\n",
          kBanner + track(0, "vco0", {"0 N 60 64 119", "120 N 62 64 119"}) + "[END]\n"},
+        // Lines longer than the file's read buffer, and a CR LF split by its edge.
+        {"VCO\nC " + std::string(70000, ' ') + "q\n#" + std::string(2 * 65536 - 1 - 70009, 'x') + "\r\nC q\r\nEND\n",
+         kBanner + track(0, "vco0", {"0 N 60 64 119", "120 N 60 64 119"}) + "[END]\n"},
         // A voice name of 80 letters keeps 79.
         {"VCO " + std::string(80, 'n') + "\nEND\n", kBanner + track(0, std::string(79, 'n'), {}) + "[END]\n"},
     };

@@ -97,6 +97,36 @@ TEST(ReadPrimitives, EventSplitsTimeAndStatus)
     EXPECT_EQ(e.dur, 120);
 }
 
+// Events are read eight bytes at a time: one may straddle the edge of the
+// stream's buffer, and the last may be cut short by the end of the file.
+TEST(ReadPrimitives, EventsAcrossTheBufferEdgeAndCutShortByTheEnd)
+{
+    const std::uint32_t count = 9000;
+    Bytes bytes;
+    bytes.u8(0x55);
+    for (std::uint32_t k = 0; k < count; ++k)
+        bytes.u32(0x90000000u | k * 7).u8(k % 128).u8(k % 100).u16(k);
+    bytes.u8(0x01).u8(0x02).u8(0x03);
+    Input in(bytes.str());
+    readByte(in.stream);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        st_event_20 e = readEvent(in.stream);
+        ASSERT_EQ(e.time, k * 7) << k;
+        ASSERT_EQ(e.stat, 0x90);
+        ASSERT_EQ(e.data[0], k % 128);
+        ASSERT_EQ(e.data[1], k % 100);
+        ASSERT_EQ(e.dur, k);
+    }
+    EXPECT_FALSE(in.stream.eof());
+    st_event_20 last = readEvent(in.stream);
+    EXPECT_EQ(last.time, 0x030201u);
+    EXPECT_EQ(last.stat, 0);
+    EXPECT_EQ(last.data[0], 0);
+    EXPECT_EQ(last.data[1], 0);
+    EXPECT_EQ(last.dur, 0);
+    EXPECT_TRUE(in.stream.eof());
+}
+
 TEST(ReadPrimitives, MeterPaddingHasNoEffect)
 {
     for (unsigned pad : {0u, 0x5Au, 0xFFu}) {

@@ -64,18 +64,6 @@ std::uint16_t readQuimbalaHeader(common::InFile& stream)
     return stream.eof() ? 0 : version;
 }
 
-st_event_20 readEvent(common::InFile& stream)
-{
-    st_event_20 event;
-    std::uint32_t word = readDword(stream);
-    event.time = word & kTimeMask;
-    event.stat = static_cast<std::uint8_t>(word >> 24);
-    event.data[0] = readByte(stream);
-    event.data[1] = readByte(stream);
-    event.dur = readWord(stream);
-    return event;
-}
-
 st_meter20 readMeter(common::InFile& stream)
 {
     st_meter20 entry;

@@ -29,7 +29,21 @@ void readPastRecord(common::InFile& stream);
 // The version word of a valid header at the start of the stream, or 0.
 std::uint16_t readQuimbalaHeader(common::InFile& stream = fQuimbala);
 
-st_event_20 readEvent(common::InFile& stream);
+// Inline, so that the event is not packed into registers and unpacked again
+// through memory on its way out: one read of eight bytes, and bytes past the
+// end of the file are 0, as readByte gives them.
+inline st_event_20 readEvent(common::InFile& stream)
+{
+    unsigned char bytes[kEventSize] = {};
+    stream.read(bytes, sizeof bytes);
+    st_event_20 event;
+    event.time = (bytes[0] | bytes[1] << 8 | static_cast<std::uint32_t>(bytes[2]) << 16) & kTimeMask;
+    event.stat = bytes[3];
+    event.data[0] = bytes[4];
+    event.data[1] = bytes[5];
+    event.dur = static_cast<std::uint16_t>(bytes[6] | bytes[7] << 8);
+    return event;
+}
 st_meter20 readMeter(common::InFile& stream);
 st_tempo20 readTempo(common::InFile& stream);
 st_varsA readVars(common::InFile& stream);

@@ -51,12 +51,16 @@ void writeQuimbalaHeader(common::OutFile& stream)
     writeWord(stream, kVersion);
 }
 
+// An event goes out as one write of its eight bytes.
 void writeEvent(common::OutFile& stream, const st_event_20& event)
 {
-    writeDword(stream, (event.time & kTimeMask) | static_cast<std::uint32_t>(event.stat) << 24);
-    writeByte(stream, event.data[0]);
-    writeByte(stream, event.data[1]);
-    writeWord(stream, event.dur);
+    const unsigned char bytes[kEventSize] = {
+        static_cast<unsigned char>(event.time),       static_cast<unsigned char>(event.time >> 8),
+        static_cast<unsigned char>(event.time >> 16), event.stat,
+        event.data[0],                                event.data[1],
+        static_cast<unsigned char>(event.dur),        static_cast<unsigned char>(event.dur >> 8),
+    };
+    stream.write(bytes, sizeof bytes);
 }
 
 void writeMeter(common::OutFile& stream, const st_meter20& entry)

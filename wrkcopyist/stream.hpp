@@ -48,14 +48,52 @@ using NoteBytes = std::array<unsigned char, kNoteRecordSize>;
 
 // The header as it stands in the file, fixed words included.
 HeaderBytes packHeader(const StreamHeader& header);
-NoteBytes packNote(const NoteRecord& note);
+
+// Little-endian words at a place in a record.
+inline void putWord(unsigned char* at, std::uint16_t value)
+{
+    at[0] = static_cast<unsigned char>(value);
+    at[1] = static_cast<unsigned char>(value >> 8);
+}
+
+inline void putDword(unsigned char* at, std::uint32_t value)
+{
+    putWord(at, static_cast<std::uint16_t>(value));
+    putWord(at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+// The conversions of every note are inline: a stream file holds millions.
+inline NoteBytes packNote(const NoteRecord& note)
+{
+    NoteBytes bytes{};
+    putWord(&bytes[0], static_cast<std::uint16_t>(note.pitch));
+    putDword(&bytes[2], note.start);
+    putDword(&bytes[6], static_cast<std::uint32_t>(note.duration));
+    return bytes;
+}
+
+inline constexpr std::uint32_t kCopyistQuarter = 2520;
+inline constexpr std::uint32_t kTicksQuarter = 120;
+inline constexpr int kMiddleC = 60;
 
 // Work-file ticks (120 to a quarter note) in Copyist units (2520 to a
-// quarter), exact for every 24-bit time and 16-bit duration.
-std::uint32_t copyistStart(std::uint32_t time);
-std::int32_t copyistDuration(std::uint16_t dur);
+// quarter), exact for every 24-bit time and 16-bit duration. The products
+// are formed in 64 bits: 2520 times a 24-bit time exceeds 32 bits.
+constexpr std::uint32_t copyistStart(std::uint32_t time)
+{
+    return static_cast<std::uint32_t>(std::uint64_t{time} * kCopyistQuarter / kTicksQuarter);
+}
+
+constexpr std::int32_t copyistDuration(std::uint16_t dur)
+{
+    return static_cast<std::int32_t>(std::uint64_t{dur} * kCopyistQuarter / kTicksQuarter);
+}
+
 // The note's key as a pitch relative to middle C (key 60).
-std::int16_t copyistPitch(std::uint8_t key);
+constexpr std::int16_t copyistPitch(std::uint8_t key)
+{
+    return static_cast<std::int16_t>(key - kMiddleC);
+}
 
 // The key signature word of a KeySig index (sharps positive, flats negative);
 // an index outside the twelve keys gives 0.

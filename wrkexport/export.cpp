@@ -33,11 +33,11 @@ constexpr std::string_view kCommentNotices =
     ";;; The Quimbala ASCII file format is placed in the public domain:\n"
     ";;; anyone may read and write files in it.\n";
 
-constexpr const char* kTrackLine = "%d \"%s\" \"%s\" %d %d %d %d %d %d %c\n";
-constexpr const char* kEventPrefix = "%d %lu %c ";
-constexpr const char* kThreeData = "%d %d %u\n";
-constexpr const char* kTwoData = "%d %d\n";
-constexpr const char* kOneData = "%d\n";
+constexpr auto kTrackLine = common::format<"%d \"%s\" \"%s\" %d %d %d %d %d %d %c\n">;
+constexpr auto kEventPrefix = common::format<"%d %lu %c ">;
+constexpr auto kThreeData = common::format<"%d %d %u\n">;
+constexpr auto kTwoData = common::format<"%d %d\n">;
+constexpr auto kOneData = common::format<"%d\n">;
 
 void startSection(std::string_view header)
 {
@@ -140,7 +140,7 @@ void readTrackEvents()
     std::uint16_t numEvents = readWord(fQuimbala);
 
     startSection(asciifile::kStreamHeader);
-    fAsc.print("%u\n%u\n", tnum, numEvents);
+    fAsc.print(common::format<"%u\n%u\n">, tnum, numEvents);
     for (unsigned k = 0; k < numEvents; ++k) {
         st_event_20 event = readEvent(fQuimbala);
         const asciifile::EventKind* kind = asciifile::kindOfStatus(event.stat);
@@ -183,7 +183,7 @@ void readTempoMap()
     fAsc.print("%u\n", count);
     for (unsigned k = 0; k < count; ++k) {
         st_tempo20 entry = readTempo(fQuimbala);
-        fAsc.print("%lu %u\n", entry.tick, entry.bpm);
+        fAsc.print(common::format<"%lu %u\n">, entry.tick, entry.bpm);
     }
 }
 
@@ -198,7 +198,7 @@ void readMeterMap()
         st_meter20 entry = readMeter(fQuimbala);
         // The note value as a 32-bit shift: codes of 32 and more shift the 1 out.
         std::uint32_t noteValue = entry.den < 32 ? std::uint32_t{1} << entry.den : 0;
-        fAsc.print("%u %u/%u\n", entry.meas, entry.bpm, noteValue);
+        fAsc.print(common::format<"%u %u/%u\n">, entry.meas, entry.bpm, noteValue);
     }
 }
 
@@ -214,7 +214,7 @@ void readSysxBuffer()
     startSection(asciifile::kSysxHeader);
     fAsc.print("%d \"%s\" %d %u\n", slot, text, autosend, len);
     for (unsigned k = 0; k < len; ++k)
-        fAsc.print("%d\n", readByte(fQuimbala));
+        fAsc.print(kOneData, readByte(fQuimbala));
 }
 
 void readRegionEntry()

@@ -16,48 +16,75 @@ namespace {
 constexpr char kEndOfText = 0x1A;
 
 common::InFile* input = nullptr;
-bool textEnded = false;
-// The input is taken in blocks and split into lines here.
+// The input is taken in blocks and split into lines here. A 0x1A byte cuts
+// its block short, and nothing after it is read.
 constexpr std::size_t kBlockSize = 1 << 16;
 char block[kBlockSize];
 std::size_t blockPos = 0;
 std::size_t blockFill = 0;
-// The line as read, with its LF when it had one; its storage is reused from line to line.
+bool textEnded = false;
+// A line that runs over the end of a block is put together here; its storage
+// is reused from line to line. A line inside a block is seen where it stands.
 std::string lineBuffer;
 
-// Reads the next line into lineBuffer, dropping the CR of a CR LF. False when nothing is left.
-bool readLine()
+// Takes the next block; false when the text has ended.
+bool nextBlock()
+{
+    if (textEnded)
+        return false;
+    blockPos = 0;
+    blockFill = input->read(block, kBlockSize);
+    if (const void* end = std::memchr(block, kEndOfText, blockFill)) {
+        blockFill = static_cast<std::size_t>(static_cast<const char*>(end) - block);
+        textEnded = true;
+    }
+    if (blockFill == 0)
+        textEnded = true;
+    return blockFill > 0;
+}
+
+struct RawLine {
+    std::string_view text;  // without its line end, and without the CR of a CR LF
+    bool hadLineEnd;
+};
+
+// The next line; false when nothing is left. A last line without LF keeps a CR it ends in.
+bool readLine(RawLine& line)
 {
     lineBuffer.clear();
-    while (!textEnded) {
-        if (blockPos == blockFill) {
-            blockPos = 0;
-            blockFill = input->read(block, kBlockSize);
-            if (blockFill == 0) {
-                textEnded = true;
-                break;
-            }
+    bool gathered = false;
+    for (;;) {
+        if (blockPos == blockFill && !nextBlock()) {
+            line = {lineBuffer, false};
+            return !lineBuffer.empty();
         }
         const char* start = block + blockPos;
         std::size_t available = blockFill - blockPos;
         const void* lineEnd = std::memchr(start, '\n', available);
-        std::size_t length = lineEnd ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - start) : available;
-        if (const void* end = std::memchr(start, kEndOfText, length)) {
-            lineBuffer.append(start, static_cast<std::size_t>(static_cast<const char*>(end) - start));
-            textEnded = true;
-            break;
+        if (!lineEnd) {
+            lineBuffer.append(start, available);
+            blockPos = blockFill;
+            gathered = true;
+            continue;
         }
-        lineBuffer.append(start, length);
-        blockPos += length;
-        if (lineEnd) {
-            ++blockPos;
-            if (!lineBuffer.empty() && lineBuffer.back() == '\r')
-                lineBuffer.pop_back();
-            lineBuffer.push_back('\n');
-            return true;
+        std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - start);
+        blockPos += length + 1;
+        std::string_view text(start, length);
+        if (gathered) {
+            lineBuffer.append(start, length);
+            text = lineBuffer;
         }
+        if (!text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        line = {text, true};
+        return true;
     }
-    return !lineBuffer.empty();
+}
+
+std::string_view trimLeadingSpaces(std::string_view text)
+{
+    std::size_t first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
 }
 
 }  // namespace
@@ -74,13 +101,11 @@ void startInput(common::InFile& in)
 
 bool nextLine()
 {
-    while (readLine()) {
+    RawLine line;
+    while (readLine(line)) {
         ++lineNumber;
-        // Trimmed with its line end still on, a line keeps its trailing spaces;
-        // only a last line without line end loses them.
-        std::string_view text = trimSpaces(lineBuffer);
-        if (!text.empty() && text.back() == '\n')
-            text.remove_suffix(1);
+        // A line with its line end keeps its trailing spaces; only a last line without one loses them.
+        std::string_view text = line.hadLineEnd ? trimLeadingSpaces(line.text) : trimSpaces(line.text);
         text = text.substr(0, text.find(';'));
         if (!text.empty()) {
             currentLine = text;

@@ -8,33 +8,32 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Reads an optional sign and the digits after it from text[at]; false, with
-// `at` unchanged, when no digit follows.
-bool signedDigits(std::string_view text, std::size_t& at, std::uint32_t& into)
+// Reads an optional sign and the digits after it from p; gives the end of
+// the digits, or nullptr (and `into` unchanged) when no digit follows.
+const char* signedDigits(const char* p, const char* end, std::uint32_t& into)
 {
-    std::size_t k = at;
     bool negative = false;
-    if (k < text.size() && (text[k] == '+' || text[k] == '-'))
-        negative = text[k++] == '-';
-    if (k == text.size() || !isDigit(text[k]))
-        return false;
+    if (p != end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    if (p == end || !isDigit(*p))
+        return nullptr;
     std::uint32_t value = 0;
-    for (; k < text.size() && isDigit(text[k]); ++k)
-        value = value * 10u + static_cast<std::uint32_t>(text[k] - '0');
+    for (; p != end && isDigit(*p); ++p)
+        value = value * 10u + static_cast<std::uint32_t>(*p - '0');
     into = negative ? 0u - value : value;
-    at = k;
-    return true;
+    return p;
 }
 
 }  // namespace
 
 std::uint32_t leadingNumber(std::string_view text)
 {
-    std::size_t at = 0;
-    while (at < text.size() && isBlank(text[at]))
-        ++at;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p != end && isBlank(*p))
+        ++p;
     std::uint32_t value = 0;
-    return signedDigits(text, at, value) ? value : 0;
+    return signedDigits(p, end, value) ? value : 0;
 }
 
 void ItemScan::skipWhiteSpace()
@@ -48,9 +47,14 @@ bool ItemScan::readNumber(std::uint32_t& into)
     if (failed_)
         return false;
     skipWhiteSpace();
-    failed_ = !signedDigits(text_, at_, into);
-    count_ += failed_ ? 0 : 1;
-    return !failed_;
+    const char* start = text_.data() + at_;
+    const char* digitsEnd = signedDigits(start, text_.data() + text_.size(), into);
+    failed_ = digitsEnd == nullptr;
+    if (failed_)
+        return false;
+    at_ += static_cast<std::size_t>(digitsEnd - start);
+    ++count_;
+    return true;
 }
 
 ItemScan& ItemScan::number(std::uint16_t& into)
