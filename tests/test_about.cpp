@@ -3,7 +3,6 @@
 // line, a file of that name included, runs the program as before.
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "support/midibuilder.hpp"
 #include "support/run.hpp"
@@ -33,9 +32,12 @@ const Program kPrograms[] = {
 // The version as the project's CMakeLists.txt declares it.
 std::string projectVersion()
 {
-    std::smatch found;
     std::string text = readFile(std::string(QTOOLS_SOURCE_DIR) + "/CMakeLists.txt");
-    return std::regex_search(text, found, std::regex(R"(project\(\S+ VERSION ([0-9.]+))")) ? found[1].str() : "";
+    std::size_t at = text.find(" VERSION ", text.find("project("));
+    if (at == std::string::npos)
+        return "";
+    at += 9;
+    return text.substr(at, text.find_first_not_of("0123456789.", at) - at);
 }
 
 TEST(About, HelpIsTheUsageAndADescriptionWithoutTheBanner)

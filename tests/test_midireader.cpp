@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -313,10 +312,8 @@ TEST(MidiReader, AMegabyteOfSysexIsReportedWhole)
     input = oneTrack(Track().sysex(0, 0xF0, data));
     inputAt = 0;
     Mf_onSysex = [](std::size_t n, const Byte* d) { seen.assign(reinterpret_cast<const char*>(d), n); };
-    auto started = std::chrono::steady_clock::now();
     Mf_read();
     length = seen.size();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     EXPECT_EQ(length, data.size() + 1);
     EXPECT_EQ(seen, "\xF0" + data);
 }

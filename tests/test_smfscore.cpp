@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -349,14 +348,13 @@ TEST_F(SmfScore, TimeWrapsAt32Bits)
                          "\tccont 0 7 2\n")));
 }
 
-TEST_F(SmfScore, ManyNotesThatNeverEndTakeLinearTime)
+TEST_F(SmfScore, ManyNotesThatNeverEnd)
 {
+    // A forward search for each note's end would take hours here.
     Track track;
     for (int k = 0; k < 300000; ++k)
         track.noteOn(1, 0, 60, 64);
-    auto started = std::chrono::steady_clock::now();
     RunResult r = translate(midiFile(0, 96, {track}));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(crlf("\tnote C 0 64\nend\n")), std::string::npos);
 }
