@@ -116,6 +116,9 @@ TEST(Faults, ADiskThatFillsUpDuringTheConversion)
         // The partial ASCII file is removed, as on any failure after it was created.
         {"wrkexport", "song.wrk", bigWorkFile(), {"song.wrk", "song.asc"}, false,
          "ERROR: Cannot write ASCII file song.asc\a\n", Target::Removed},
+        // A failure found after a track (its notes fill more than a buffer) removes the stream file.
+        {"wrkcopyist", "song.wrk", bigWorkFile(), {"song.wrk", "song.str"}, false,
+         "Cannot write Copyist file...song.str\a\n", Target::Removed},
         // The work file stays: wrkimport never removes it, it holds the records finished before.
         {"wrkimport", "song.asc", bigAsciiFile(), {"song.asc", "song.wrk"}, false,
          "Section '[STREAM]'\nERROR: Cannot write .WRK file, song.wrk\n", Target::Kept},
@@ -126,8 +129,9 @@ TEST(Faults, ADiskThatFillsUpDuringTheConversion)
     for (const auto& c : cases) {
         TempDir dir;
         writeFile(dir / c.sourceName, c.source);
-        RunResult r = c.stdoutFull ? runLimited(c.program, c.args, dir.path(), "", "/dev/full")
-                                   : runLimited(c.program, c.args, dir.path(), "", "", 100000);
+        // wrkcopyist's clef question is answered from standard input.
+        RunResult r = c.stdoutFull ? runLimited(c.program, c.args, dir.path(), "t", "/dev/full")
+                                   : runLimited(c.program, c.args, dir.path(), "t", "", 100000);
         EXPECT_EQ(r.status, 1) << c.program;
         EXPECT_EQ(r.err, c.err) << c.program;
         if (c.target != Target::None) {
@@ -139,6 +143,47 @@ TEST(Faults, ADiskThatFillsUpDuringTheConversion)
             EXPECT_LE(kept.size(), 100000u) << c.program;
             EXPECT_EQ(kept.substr(0, 8), "QUIMBALA") << c.program;
         }
+    }
+}
+
+// ---- an input that cannot be read
+
+// Reading a process's own memory at offset 0 fails (nothing is mapped there),
+// which gives an input whose every read is an error.
+bool readErrorsAvailable()
+{
+    int fd = ::open("/proc/self/mem", O_RDONLY);
+    char c;
+    bool failing = fd >= 0 && ::read(fd, &c, 1) < 0;
+    if (fd >= 0)
+        ::close(fd);
+    return failing;
+}
+
+TEST(Faults, AnInputThatCannotBeRead)
+{
+    if (!readErrorsAvailable())
+        GTEST_SKIP() << "no input with read errors on this system";
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        // The header cannot be read, so the file is no work file; the target is left empty.
+        {"wrkexport", {"mem.WRK", "out.asc"}, "ERROR: Not a Quimbala 2.0 file \a\n"},
+        {"wrkcopyist", {"mem.WRK", "out.str"}, "Not a Quimbala 2.0 file...\a\n"},
+        {"wrkimport", {"mem.ASC", "out.wrk"}, "ERROR: Cannot read ASCII file, mem.ASC\n"},
+        {"scorecomp", {"mem.sc"}, "[0] ^\nerror: near line [0]: cannot read the score file\n"},
+        // The reader knows no read error: the input ends before its first chunk.
+        {"smfscore", {"mem.mid"}, "fatal error: EOF while expecting MThd\n"},
+    };
+    TempDir dir;
+    for (const char* name : {"mem.WRK", "mem.ASC", "mem.sc", "mem.mid"})
+        ASSERT_EQ(::symlink("/proc/self/mem", (dir / name).c_str()), 0);
+    for (const auto& c : cases) {
+        RunResult r = run(c.program, c.args, "", dir.path());
+        EXPECT_EQ(r.status, 1) << c.program;
+        EXPECT_EQ(r.err, c.err) << c.program;
     }
 }
 
