@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/midibuilder.hpp"
+#include "support/outcome.hpp"
 #include "support/run.hpp"
 #include "support/workbuilder.hpp"
 
@@ -21,49 +19,6 @@ using namespace std::string_literals;
 namespace {
 
 const std::string kTruncated = "Unexpected end-of-file or read error!\n Aborted.";
-
-// Runs a program of this build in `cwd` with `input` on standard input,
-// standard output sent to `stdoutPath` (captured when empty), and every file
-// it writes limited to `fileLimit` bytes, so that writes beyond fail as on a full disk.
-RunResult runLimited(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                     const std::string& input, const std::string& stdoutPath, rlim_t fileLimit = RLIM_INFINITY)
-{
-    TempDir io;
-    writeFile(io / "in", input);
-    std::string path = programPath(program);
-    std::string outPath = stdoutPath.empty() ? io / "out" : stdoutPath;
-    pid_t child = ::fork();
-    if (child == 0) {
-        int in = ::open((io / "in").c_str(), O_RDONLY);
-        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        rlimit size{fileLimit, fileLimit};
-        std::signal(SIGXFSZ, SIG_IGN);
-        if (::chdir(cwd.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &size) != 0)
-            ::_exit(126);
-        std::vector<char*> argv{path.data()};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(path.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    RunResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = stdoutPath.empty() ? readFile(io / "out") : "";
-    result.err = readFile(io / "err");
-    return result;
-}
-
-bool sanitizerReported(const RunResult& r)
-{
-    return r.err.find("Sanitizer") != std::string::npos || r.err.find("runtime error:") != std::string::npos;
-}
 
 // A work file of one selected track with many notes: its ASCII text is some hundred kilobytes.
 std::string bigWorkFile()
@@ -130,8 +85,9 @@ TEST(Faults, ADiskThatFillsUpDuringTheConversion)
         TempDir dir;
         writeFile(dir / c.sourceName, c.source);
         // wrkcopyist's clef question is answered from standard input.
-        RunResult r = c.stdoutFull ? runLimited(c.program, c.args, dir.path(), "t", "/dev/full")
-                                   : runLimited(c.program, c.args, dir.path(), "t", "", 100000);
+        RunOptions full{.stdoutPath = "/dev/full", .fileLimit = RLIM_INFINITY};
+        RunOptions limited{.stdoutPath = "", .fileLimit = 100000};
+        Outcome r = runWith(c.program, c.args, dir.path(), "t", c.stdoutFull ? full : limited);
         EXPECT_EQ(r.status, 1) << c.program;
         EXPECT_EQ(r.err, c.err) << c.program;
         if (c.target != Target::None) {
@@ -230,7 +186,7 @@ TEST(Faults, EveryCutOfAWorkFileIsRefusedOrTruncated)
             RunResult r = run(p.program, {"song.wrk", p.target}, "tttt", dir.path());
             std::string where = std::string(p.program) + " cut at " + std::to_string(n);
             ASSERT_EQ(r.status, 1) << where;
-            EXPECT_FALSE(sanitizerReported(r)) << where;
+            EXPECT_FALSE(sanitizerReported(r.err)) << where;
             if (n < headerSize) {
                 EXPECT_EQ(r.err, p.notAWorkFile) << where;
                 EXPECT_EQ(readFile(dir / p.target), "") << where;
