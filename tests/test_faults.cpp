@@ -163,45 +163,50 @@ std::string sampleWorkFile()
         .str();
 }
 
+// How a reader of work files fails on a file that is no work file.
+struct WorkReader {
+    const char* program;
+    const char* target;
+    const char* notAWorkFile;
+};
+
+class EveryCutOfAWorkFile : public ::testing::TestWithParam<WorkReader> {};
+
 // Every cut of the work file before its last byte: a cut inside the header is
 // not a work file and leaves the target empty; every later cut is a truncated
 // file, whose partial output is removed.
-TEST(Faults, EveryCutOfAWorkFileIsRefusedOrTruncated)
+TEST_P(EveryCutOfAWorkFile, IsRefusedOrTruncated)
 {
-    const struct {
-        const char* program;
-        const char* target;
-        std::string notAWorkFile;
-    } programs[] = {
-        {"wrkexport", "song.asc", "ERROR: Not a Quimbala 2.0 file \a\n"},
-        {"wrkcopyist", "song.str", "Not a Quimbala 2.0 file...\a\n"},
-    };
+    const WorkReader& p = GetParam();
     const std::string work = sampleWorkFile();
     const std::size_t headerSize = 11;
     TempDir dir;
-    for (const auto& p : programs) {
-        for (std::size_t n = 0; n < work.size(); ++n) {
-            writeFile(dir / "song.wrk", work.substr(0, n));
-            // wrkcopyist's clef question is answered from standard input.
-            RunResult r = run(p.program, {"song.wrk", p.target}, "tttt", dir.path());
-            std::string where = std::string(p.program) + " cut at " + std::to_string(n);
-            ASSERT_EQ(r.status, 1) << where;
-            EXPECT_FALSE(sanitizerReported(r.err)) << where;
-            if (n < headerSize) {
-                EXPECT_EQ(r.err, p.notAWorkFile) << where;
-                EXPECT_EQ(readFile(dir / p.target), "") << where;
-            } else {
-                EXPECT_TRUE(r.out.ends_with(kTruncated)) << where;
-                EXPECT_EQ(r.err.find('\a'), std::string::npos) << where;  // no other fatal message
-                EXPECT_FALSE(fileExists(dir / p.target)) << where;
-            }
-            ::unlink((dir / p.target).c_str());
+    for (std::size_t n = 0; n < work.size(); ++n) {
+        writeFile(dir / "song.wrk", work.substr(0, n));
+        // wrkcopyist's clef question is answered from standard input.
+        RunResult r = run(p.program, {"song.wrk", p.target}, "tttt", dir.path());
+        std::string where = "cut at " + std::to_string(n);
+        ASSERT_EQ(r.status, 1) << where;
+        EXPECT_FALSE(sanitizerReported(r.err)) << where;
+        if (n < headerSize) {
+            EXPECT_EQ(r.err, p.notAWorkFile) << where;
+            EXPECT_EQ(readFile(dir / p.target), "") << where;
+        } else {
+            EXPECT_TRUE(r.out.ends_with(kTruncated)) << where;
+            EXPECT_EQ(r.err.find('\a'), std::string::npos) << where;  // no other fatal message
+            EXPECT_FALSE(fileExists(dir / p.target)) << where;
         }
-        // The whole file converts: the cuts fail for being cuts.
-        writeFile(dir / "song.wrk", work);
-        EXPECT_EQ(run(p.program, {"song.wrk", p.target}, "tttt", dir.path()).status, 0) << p.program;
+        ::unlink((dir / p.target).c_str());
     }
+    // The whole file converts: the cuts fail for being cuts.
+    writeFile(dir / "song.wrk", work);
+    EXPECT_EQ(run(p.program, {"song.wrk", p.target}, "tttt", dir.path()).status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, EveryCutOfAWorkFile,
+                         ::testing::Values(WorkReader{"wrkexport", "song.asc", "ERROR: Not a Quimbala 2.0 file \a\n"},
+                                           WorkReader{"wrkcopyist", "song.str", "Not a Quimbala 2.0 file...\a\n"}),
+                         [](const auto& info) { return std::string(info.param.program); });
 
 // Every cut of a MIDI file ends with one of the reader's messages for an input
 // that ends too early; the tracks finished before the cut stay written.
