@@ -1,0 +1,3 @@
+#smf
+vco trackoun
+2 division=120

@@ -1,0 +1,15 @@
+VCO
+C 0
+E dE 0
+G 0
+0dq
+END
+VCO 
+TIE  w
+
+G 0
+0dq
+END
+VCO O 
+TIE  wJ
+G
