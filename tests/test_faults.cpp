@@ -1,7 +1,8 @@
 // Faults from outside the programs: a disk that fills up in the middle of a
-// conversion, input files cut at every byte, and the text-ending byte 0x1A
-// and NUL bytes in text inputs. Each run must end in one of the outcomes the
-// programs promise for it: a status, a message, and the right files left.
+// conversion, an input that cannot be read, input files cut at every byte,
+// and the text-ending byte 0x1A and NUL bytes in text inputs. Each run must
+// end in one of the outcomes the programs promise for it: a status, a
+// message, and the right files left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
