@@ -1,3 +1,0 @@
-#smf
-vco trackoun
-2 division=120

@@ -1,9 +1,0 @@
-VCO
-C 0
-E 0
-G 0
-TIE 0
-G 0
-TIE w
-KEYND
-VC
