@@ -292,9 +292,12 @@ TEST_F(ScoreComp, IncludeFilesAreSplicedIn)
     writeFile(dir / "notes.sc", "C q\nD q\n");
     writeFile(dir / "last.sc", "E q");  // no line end
     writeFile(dir / "my notes.sc", "F q\n");
+    writeFile(dir / "tail.sc", "G q\nEND\n");
     const char* cases[] = {
         "VCO\n@include notes.sc\n@include last.sc\n@include my notes.sc\nG q\nEND\n",
         "VCO\n@   include   notes.sc\n@include\tlast.sc\n@includes my notes.sc\nG q\nEND\n",
+        // The name of an include line that ends the file without a line end runs to its end.
+        "VCO\n@include notes.sc\n@include last.sc\n@include my notes.sc\n@include tail.sc",
     };
     for (const char* score : cases) {
         RunResult r = compile(score);

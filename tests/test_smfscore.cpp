@@ -169,6 +169,8 @@ TEST_F(SmfScore, Statements)
         {"a note that never ends", Track().noteOn(0, 0, 60, 64).endOfTrack(96), {}, "\tnote C 24,0 64\n"},
         {"a note on of velocity 0 ends a note", Track().noteOn(0, 0, 60, 64).noteOn(96, 0, 60, 0).noteOn(96, 0, 62, 1),
          {}, "\tnote C 24 64\n\trest 24\n\tnote D 0 1\n"},
+        {"a note on of velocity 0 rests up to it, as the last event",
+         Track().noteOn(0, 0, 60, 64).noteOff(48, 0, 60).noteOn(48, 0, 62, 0), {}, "\tnote C 12 64\n\trest 12\n"},
         {"two starts end at the same end", Track().noteOn(0, 0, 60, 64).noteOn(48, 0, 60, 64).noteOff(48, 0, 60), {},
          "\tnote C 12,24 64\n\tnote C 12 64\n"},
         {"an end on another channel does not end the note",

@@ -1,0 +1,45 @@
+# How the fuzzing tools run each program; sourced by fuzz/campaign and fuzz/corpus.
+# shellcheck shell=bash
+
+all_programs=(wrkexport wrkimport scorecomp smfscore wrkcopyist)
+declare -A dictionary_of=([wrkexport]=work [wrkcopyist]=work [wrkimport]=ascii [scorecomp]=score [smfscore]=midi)
+# Input files carry the extension the program expects; converters add it when missing.
+declare -A extension_of=([wrkexport]=WRK [wrkcopyist]=WRK [wrkimport]=ASC [scorecomp]=sc [smfscore]=mid)
+
+# Prepares a program's working folder: the include files that scores name
+# (from the seed folder $2), output sinks with the extensions the converters
+# expect, and standard input as a work file for wrkcopyist.
+prepare_folder() {
+  local work=$1 made=$2
+  mkdir -p "$work"
+  cp "$made/inc.sc" "$made/notes.sc" "$work/"
+  printf '@include inc.sc\n' >"$work/self.sc"
+  for ext in ASC WRK STR; do ln -sf /dev/null "$work/null.$ext"; done
+  ln -sf /dev/stdin "$work/stdin.WRK"
+}
+
+# The afl-fuzz, afl-cmin or afl-tmin arguments for a program: where the input
+# file goes (-f), then the command. $1 program, $2 working folder, $3 input
+# file, $4 variant (odd: with the options that reach the trace output).
+driver_of() {
+  local p=$1 work=$2 input=$3 variant=${4:-0} bin=$build/bin
+  case $p in
+    wrkexport) echo "-f $input -- $bin/wrkexport $input $work/null.ASC" ;;
+    wrkimport) echo "-f $input -- $bin/wrkimport $input $work/null.WRK" ;;
+    # The work file is standard input opened afresh; the clef keys come from
+    # descriptor 0 at offset 0, so the input's own bytes answer the questions.
+    wrkcopyist) echo "-- $bin/wrkcopyist $work/stdin.WRK $work/null.STR" ;;
+    scorecomp) ((variant % 2)) && echo "-f $input -- $bin/scorecomp -d -s 3 -p 7 $input" ||
+      echo "-f $input -- $bin/scorecomp $input" ;;
+    smfscore) ((variant % 2)) && echo "-f $input -- $bin/smfscore -t -d -p 3 $input" ||
+      echo "-f $input -- $bin/smfscore $input" ;;
+  esac
+}
+
+# AFL++ takes the exit statuses 23 and 86 of a sanitized program for leak and
+# memory reports; scorecomp exits with the failing line's number, so its
+# binary check (which turns that rule on) is skipped. Sanitizer reports still
+# end the run by a signal and count as crashes.
+afl_env_of() {
+  [ "$1" = scorecomp ] && echo AFL_SKIP_BIN_CHECK=1 || true
+}

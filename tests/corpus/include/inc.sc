@@ -1,0 +1,3 @@
+# included notes
+C q
+D q,e 90

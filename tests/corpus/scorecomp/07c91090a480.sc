@@ -1,0 +1,6 @@
+VCO
+	patch 5
+	
+#mr8
+#5
+@includ

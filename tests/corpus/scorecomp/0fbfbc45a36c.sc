@@ -1,0 +1,3 @@
+#smf
+#mi
+@inclufend

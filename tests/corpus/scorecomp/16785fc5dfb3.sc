@@ -1,0 +1,5 @@
+VCO
+	#sm
+# 
+# s0
+@include 	et

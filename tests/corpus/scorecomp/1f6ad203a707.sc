@@ -1,0 +1,3 @@
+#smf
+#mNo
+@include    Tw

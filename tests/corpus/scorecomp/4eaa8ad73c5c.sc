@@ -1,0 +1,14 @@
+VCO
+C 0
+E dE 0
+G 0  w
+
+8 0
+0dq
+END
+VCO O 
+TIE q
+END
+VCO O 
+TIE  wJ
+G

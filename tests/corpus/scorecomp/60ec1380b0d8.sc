@@ -1,0 +1,5 @@
+VCO
+	patch 0
+TIE w
+UE
+#m

@@ -1,0 +1,10 @@
+VCO
+C 0
+E 0
+G 0
+TIE w
+KEY Bb
+
+G 0
+TIE w
+KEY Be nEND

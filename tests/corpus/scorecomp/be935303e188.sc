@@ -1,0 +1,7 @@
+VCO
+C 0
+E 0
+G 0
+TIE 0
+G 
+TI

@@ -1,0 +1,10 @@
+VCO
+C 0
+E 0
+G G 0
+TIE w
+KEY Bb
+E 0
+TIE w
+KEY BBbb
+E 

@@ -1,0 +1,4 @@
+#smf
+#mi8
+#5
+@includk  5
