@@ -29,16 +29,6 @@ const Program kPrograms[] = {
      "Quimbala 2.0 (TM) to Copyist File Interface Utility"},
 };
 
-// The version as the project's CMakeLists.txt declares it.
-std::string projectVersion()
-{
-    std::string text = readFile(std::string(QTOOLS_SOURCE_DIR) + "/CMakeLists.txt");
-    std::size_t at = text.find(" VERSION ", text.find("project("));
-    if (at == std::string::npos)
-        return "";
-    at += 9;
-    return text.substr(at, text.find_first_not_of("0123456789.", at) - at);
-}
 
 TEST(About, HelpIsTheUsageAndADescriptionWithoutTheBanner)
 {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <set>
 
 #include "support/run.hpp"
@@ -47,12 +46,6 @@ std::string manualSource(const std::string& page)
     return std::string(QTOOLS_SOURCE_DIR) + "/man/" + page;
 }
 
-std::string projectVersion()
-{
-    std::smatch found;
-    std::string text = readFile(std::string(QTOOLS_SOURCE_DIR) + "/CMakeLists.txt");
-    return std::regex_search(text, found, std::regex(R"(project\(\S+ VERSION ([0-9.]+))")) ? found[1].str() : "";
-}
 
 bool haveCommand(const std::string& name)
 {

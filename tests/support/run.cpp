@@ -95,4 +95,14 @@ std::string crlf(const std::string& text)
     return out;
 }
 
+std::string projectVersion()
+{
+    std::string text = readFile(std::string(QTOOLS_SOURCE_DIR) + "/CMakeLists.txt");
+    std::size_t at = text.find(" VERSION ", text.find("project("));
+    if (at == std::string::npos)
+        return "";
+    at += 9;
+    return text.substr(at, text.find_first_not_of("0123456789.", at) - at);
+}
+
 }  // namespace testsupport

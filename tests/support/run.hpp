@@ -47,4 +47,7 @@ namespace testsupport {
 // Text written with LF line ends as the programs write it, with CR LF.
 std::string crlf(const std::string& text);
 
+// The version that the project's CMakeLists.txt declares.
+std::string projectVersion();
+
 }  // namespace testsupport
