@@ -3,7 +3,6 @@
 // line, a file of that name included, runs the program as before.
 #include <gtest/gtest.h>
 
-
 #include "support/midibuilder.hpp"
 #include "support/run.hpp"
 #include "support/workbuilder.hpp"
@@ -28,7 +27,6 @@ const Program kPrograms[] = {
     {"wrkcopyist", "usage: wrkcopyist [work-file [stream-file]]\n",
      "Quimbala 2.0 (TM) to Copyist File Interface Utility"},
 };
-
 
 TEST(About, HelpIsTheUsageAndADescriptionWithoutTheBanner)
 {

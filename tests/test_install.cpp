@@ -46,7 +46,6 @@ std::string manualSource(const std::string& page)
     return std::string(QTOOLS_SOURCE_DIR) + "/man/" + page;
 }
 
-
 bool haveCommand(const std::string& name)
 {
     return run("/bin/sh", {"-c", "command -v \"$0\" >/dev/null", name}).status == 0;
