@@ -33,4 +33,15 @@ std::optional<FileNames> takeFileNames(int argc, char** argv, const NamePrompts&
     return names;
 }
 
+FileNames startConverter(int argc, char** argv, const About& about, std::string_view notices,
+                         const NamePrompts& prompts)
+{
+    answerAbout(argc, argv, about);
+    out().print("\n%s\n%s", about.title, notices);
+    auto names = takeFileNames(argc, argv, prompts);
+    if (!names)
+        quit(1);
+    return *names;
+}
+
 }  // namespace common

@@ -5,6 +5,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "about.hpp"
 
 namespace common {
 
@@ -25,5 +28,11 @@ struct FileNames {
 
 // Nothing when the source answer is empty (the program then ends with status 1).
 std::optional<FileNames> takeFileNames(int argc, char** argv, const NamePrompts& prompts);
+
+// The start of every converter's run: --help and --version answered, then
+// the banner (an empty line, the title line, the notices) on standard output,
+// then the two names; an empty source answer ends the program with status 1.
+FileNames startConverter(int argc, char** argv, const About& about, std::string_view notices,
+                         const NamePrompts& prompts);
 
 }  // namespace common

@@ -1,6 +1,5 @@
 // wrkcopyist: writes the notes of a work file's selected tracks as a
 // Copyist stream file, asking for each track's clef.
-#include "common/about.hpp"
 #include "common/console.hpp"
 #include "common/names.hpp"
 #include "wrkcopyist/convert.hpp"
@@ -46,13 +45,9 @@ int main(int argc, char** argv)
 {
     using namespace wrkcopyist;
 
-    common::answerAbout(argc, argv, kAbout);
-    common::out().print("\n%s\n%s", kTitle, kNotices);
-    auto names = common::takeFileNames(argc, argv, kPrompts);
-    if (!names)
-        common::quit(1);
-    wrkfname = names->source;
-    strfname = names->target;
+    common::FileNames names = common::startConverter(argc, argv, kAbout, kNotices, kPrompts);
+    wrkfname = names.source;
+    strfname = names.target;
 
     openFiles();
     checkWorkHeader();

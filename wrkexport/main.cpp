@@ -1,5 +1,4 @@
 // wrkexport: converts a work file into the equivalent ASCII file.
-#include "common/about.hpp"
 #include "common/console.hpp"
 #include "common/files.hpp"
 #include "common/names.hpp"
@@ -47,13 +46,9 @@ int main(int argc, char** argv)
 {
     using namespace wrkexport;
 
-    common::answerAbout(argc, argv, kAbout);
-    common::out().print("\n%s\n%s", kTitle, kNotices);
-    auto names = common::takeFileNames(argc, argv, kPrompts);
-    if (!names)
-        common::quit(1);
-    wrkfname = names->source;
-    ascfname = names->target;
+    common::FileNames names = common::startConverter(argc, argv, kAbout, kNotices, kPrompts);
+    wrkfname = names.source;
+    ascfname = names.target;
 
     if (!workfile::fQuimbala.open(wrkfname))
         err_exit("Cannot open Quimbala file", wrkfname);

@@ -1,5 +1,4 @@
 // wrkimport: converts an ASCII file into the equivalent work file.
-#include "common/about.hpp"
 #include "common/console.hpp"
 #include "common/files.hpp"
 #include "common/names.hpp"
@@ -59,13 +58,9 @@ int main(int argc, char** argv)
 {
     using namespace wrkimport;
 
-    common::answerAbout(argc, argv, kAbout);
-    common::out().print("\n%s\n%s", kTitle, kNotices);
-    auto names = common::takeFileNames(argc, argv, kPrompts);
-    if (!names)
-        common::quit(1);
-    const std::string& source = names->source;
-    const std::string& target = names->target;
+    const common::FileNames names = common::startConverter(argc, argv, kAbout, kNotices, kPrompts);
+    const std::string& source = names.source;
+    const std::string& target = names.target;
 
     if (!fAsc.open(source))
         fatalError("Cannot open ASCII file", source);
