@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/outcome.hpp"
 #include "support/run.hpp"
 #include "support/terminal.hpp"
 #include "support/workbuilder.hpp"
@@ -441,44 +438,18 @@ TEST_F(WrkCopyist, AFullDiskIsAFailure)
     }
 }
 
-// Runs the program with files limited to `limit` bytes, so that writes
-// beyond it fail as on a full disk.
-int runWithFileLimit(const std::string& dir, const std::vector<std::string>& args, const std::string& keys,
-                     rlim_t limit)
-{
-    writeFile(dir + "/keys", keys);
-    std::string path = programPath("wrkcopyist");
-    pid_t child = ::fork();
-    if (child == 0) {
-        int in = ::open((dir + "/keys").c_str(), O_RDONLY);
-        int sink = ::open("/dev/null", O_WRONLY);
-        ::dup2(in, 0);
-        ::dup2(sink, 1);
-        ::dup2(sink, 2);
-        rlimit fileSize{limit, limit};
-        std::signal(SIGXFSZ, SIG_IGN);
-        if (::chdir(dir.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
-            ::_exit(126);
-        std::vector<char*> argv{path.data()};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(path.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST_F(WrkCopyist, AWriteThatFailsLaterRemovesThePartialFile)
 {
     // The header fits, the notes of the track do not.
     writeFile(dir / "song.wrk",
               WorkBuilder().trackStats(0, "", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote, kNote, kNote}).end().str());
-    EXPECT_EQ(runWithFileLimit(dir.path(), {"song.wrk", "song.str"}, "t", 270), 1);
+    RunOptions fullAt270;
+    fullAt270.fileLimit = 270;
+    EXPECT_EQ(runWith("wrkcopyist", {"song.wrk", "song.str"}, dir.path(), "t", fullAt270).status, 1);
     EXPECT_FALSE(fileExists(dir / "song.str"));
-    EXPECT_EQ(runWithFileLimit(dir.path(), {"song.wrk", "song.str"}, "t", 294), 0);
+    RunOptions fullAt294;
+    fullAt294.fileLimit = 294;
+    EXPECT_EQ(runWith("wrkcopyist", {"song.wrk", "song.str"}, dir.path(), "t", fullAt294).status, 0);
     EXPECT_EQ(readFile(dir / "song.str").size(), 294u);
 }
 
