@@ -4,8 +4,6 @@ namespace keysig {
 
 namespace {
 
-int current = 0;
-
 // The name table, in index order, ended by an empty entry.
 constexpr std::string_view kKeyNames[kKeyCount + 1] = {
     "C", "Db", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B", "",
@@ -48,27 +46,29 @@ constexpr std::uint16_t kNoteNames[12][kKeyCount] = {
     {n(B, o), n(B, x), n(B, o), n(B, x), n(B, o), n(B, x), n(B, o), n(B, o), n(B, x), n(B, o), n(B, x), n(B, o)},
 };
 
+bool isKey(int key) { return key >= 0 && key < kKeyCount; }
+
+// Major key of each signature from 7 flats to 7 sharps.
+constexpr int kKeyOfSignature[15] = {11, 6, 1, 8, 3, 10, 5, 0, 7, 2, 9, 4, 11, 6, 1};
+
+constexpr int sumOfSignature(int key)
+{
+    int sum = 0;
+    for (int letter = 0; letter < kLetterCount; ++letter)
+        sum += kSignature[key][letter];
+    return sum;
+}
+
 }  // namespace
 
-void setKey(int key)
+int keyAccidental(int key, int letter)
 {
-    if (key >= 0 && key < kKeyCount)
-        current = key;
+    return isKey(key) && letter >= 0 && letter < kLetterCount ? kSignature[key][letter] : 0;
 }
 
-int currentKey()
+Spelling spellPitchClass(int key, int pc)
 {
-    return current;
-}
-
-int keyAccidental(int letter)
-{
-    return letter >= 0 && letter < 7 ? kSignature[current][letter] : 0;
-}
-
-Spelling spellPitchClass(int pc)
-{
-    std::uint16_t entry = kNoteNames[((pc % 12) + 12) % 12][current];
+    std::uint16_t entry = kNoteNames[((pc % 12) + 12) % 12][isKey(key) ? key : 0];
     return {static_cast<std::uint8_t>(entry & 0xFF), static_cast<std::uint8_t>(entry >> 8)};
 }
 
@@ -82,9 +82,29 @@ int keyIndexOfName(std::string_view text)
 
 std::optional<std::string_view> keyName(int k)
 {
-    if (k < 0 || k >= kKeyCount)
+    if (!isKey(k))
         return std::nullopt;
     return kKeyNames[k];
+}
+
+int signatureOfKey(int key)
+{
+    return isKey(key) ? sumOfSignature(key) : 0;
+}
+
+int keyOfSignature(int sharpsOrFlats)
+{
+    return sharpsOrFlats >= -7 && sharpsOrFlats <= 7 ? kKeyOfSignature[sharpsOrFlats + 7] : 0;
+}
+
+std::int16_t copyistKeyWord(unsigned key)
+{
+    constexpr unsigned kFSharp = 6, kDFlat = 1;
+    // Stream files hold F# major as the word of Db, -5: the notation program
+    // has always read the key from that word, so it is kept for the files it reads.
+    if (key == kFSharp)
+        key = kDFlat;
+    return static_cast<std::int16_t>(key < kKeyCount ? sumOfSignature(static_cast<int>(key)) : 0);
 }
 
 }  // namespace keysig

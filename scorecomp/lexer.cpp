@@ -6,7 +6,7 @@
 
 #include "common/binfile.hpp"
 #include "common/console.hpp"
-#include "keysig/keysig.hpp"
+#include "score/language.hpp"
 
 namespace scorecomp {
 
@@ -65,19 +65,6 @@ constexpr std::array<LetterGroup, 26> makeKeywordIndex()
 
 constexpr std::array<LetterGroup, 26> kKeywordIndex = makeKeywordIndex();
 
-// ---- duration names: values in score time units, 24 to a quarter note
-
-struct DurationName {
-    std::string_view text;
-    std::int16_t units;
-};
-
-constexpr DurationName kDurations[] = {
-    {"e", 12},  {"h", 48},  {"q", 24},  {"s", 6},   {"t", 3},   {"w", 96},  {"de", 18},
-    {"dh", 72}, {"dq", 36}, {"ds", 9},  {"te", 8},  {"tq", 16}, {"ts", 4},  {"tt", 2},
-    {"tx", 1},
-};
-
 // ---- input levels: 0 the main file, 1 the include file
 
 struct Level {
@@ -88,8 +75,8 @@ struct Level {
 
 constexpr std::string_view kIncludeWord = "include";
 constexpr char kEndOfText = 0x1A;
-constexpr std::int32_t kMaxDecimal = 32768;
-constexpr std::int32_t kMaxHex = 0x7FFF;
+using score::kMaxDecimal;
+using score::kMaxHex;
 // Returned by the scanner when it read a new line and must start again.
 constexpr int kRescan = 0;
 
@@ -106,6 +93,7 @@ std::uint32_t invalidLine = 0;
 
 std::string text;  // of the last word or string
 std::int16_t value = 0;
+int key = 0;       // the key that pitch names are read in
 
 struct NameQueue {
     std::array<std::string, 2> entries;
@@ -246,13 +234,13 @@ void takeIncludeLine()
 int scanWord(std::size_t& p)
 {
     while (p < line.size() && isWordChar(line[p])) {
-        if (text.size() == kMaxWord) {
+        if (text.size() == score::kMaxWord) {
             ++p;  // the character after the limit is dropped, and ends the word
             break;
         }
         text.push_back(line[p++]);
     }
-    bool named = isUpper(text[0]) ? parsePitchName(text, value) : parseDurationName(text, value);
+    bool named = isUpper(text[0]) ? score::parsePitchName(text, key, value) : parseDurationName(text, value);
     if (named)
         return isUpper(text[0]) ? kPitch : kDuration;
     if (int code = lookupKeyword(text))
@@ -350,6 +338,7 @@ bool openSource(const std::string& path)
     for (Level& in : levels)
         in.count = 0, in.ended = false;
     level = 0;
+    key = 0;
     line.clear();
     previous.clear();
     scanPos = 0;
@@ -430,50 +419,15 @@ std::string popName()
 std::uint32_t currentLine() { return levels[static_cast<std::size_t>(level)].count; }
 std::uint32_t invalidStopLine() { return invalidLine; }
 
-bool parsePitchName(std::string_view word, std::int16_t& key)
-{
-    static constexpr std::string_view kLetters = "cdefgab";
-    int number = 60, upperBase = 60, lowerBase = 60, offset = 0, phase = 0;
-    bool up = true;
-    for (char c : word) {
-        int lower = lowerOf(c);
-        std::size_t letter = kLetters.find(static_cast<char>(lower));
-        if (phase < 2 && lower == 'h') {
-            number += 12, upperBase += 12, phase = 1;
-        } else if (phase < 2 && lower == 'l') {
-            number -= 12, lowerBase -= 12, up = false, phase = 1;
-        } else if (phase < 2 && letter != std::string_view::npos) {
-            offset = keysig::kLetterPitch[letter];
-            number += offset + keysig::keyAccidental(static_cast<int>(letter));
-            phase = 2;
-        } else if (phase == 2 && (c == 'b' || c == 'B' || c == '#' || c == 'n')) {
-            int base = up ? upperBase : lowerBase;
-            number = base + offset + (c == '#' ? 1 : c == 'n' ? 0 : -1);
-            phase = 3;
-        } else {
-            return false;
-        }
-    }
-    if (phase < 2 || number < 24 || number > 108)
-        return false;
-    key = static_cast<std::int16_t>(number);
-    return true;
-}
-
 bool parseDurationName(std::string_view word, std::int16_t& units)
 {
-    if (word.empty() || word.size() > 2)
-        return false;
-    char lower[2] = {static_cast<char>(lowerOf(word[0])), word.size() == 2 ? static_cast<char>(lowerOf(word[1])) : '\0'};
-    std::string_view key(lower, word.size());
-    for (const DurationName& d : kDurations) {
-        if (d.text == key) {
-            units = d.units;
-            return true;
-        }
-    }
-    return false;
+    std::optional<std::int16_t> found = score::durationOfName(word);
+    if (found)
+        units = *found;
+    return found.has_value();
 }
+
+void setKey(int k) { key = k; }
 
 int lookupKeyword(std::string_view word)
 {

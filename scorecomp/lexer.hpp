@@ -42,9 +42,6 @@ enum Token : int {
     kString = 283,
 };
 
-// Words are cut after this many characters.
-inline constexpr std::size_t kMaxWord = 79;
-
 // Opens the main file and resets the lexer for a new compilation; false when
 // the file cannot be opened for reading (a folder cannot).
 bool openSource(const std::string& path);
@@ -64,11 +61,12 @@ std::uint32_t currentLine();
 // The line of the invalid character that ended the input early, or 0.
 std::uint32_t invalidStopLine();
 
-// Word classification, in the current key for pitch names; false when the
-// word is no pitch or duration name. lookupKeyword gives 0 for no keyword.
-bool parsePitchName(std::string_view text, std::int16_t& key);
+// Word classification: false when the word is no duration name;
+// lookupKeyword gives 0 for no keyword.
 bool parseDurationName(std::string_view text, std::int16_t& units);
 int lookupKeyword(std::string_view text);
+// The key that pitch names are read in from now on (a key index, see keysig).
+void setKey(int key);
 
 void printContext();
 [[noreturn]] void reportError(std::string_view message);

@@ -194,7 +194,7 @@ void setKeyFromText(std::string_view text)
     int key = keysig::keyIndexOfName(text);
     if (key < 0)
         reportError("Error: legal keys [C,G,D,A,E,B,F#,Db,Ab,Eb,Bb,F]");
-    keysig::setKey(key);
+    setKey(key);
 }
 
 }  // namespace scorecomp

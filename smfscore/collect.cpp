@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/console.hpp"
+#include "keysig/keysig.hpp"
 #include "smfscore/driver.hpp"
 #include "smfscore/midifile.hpp"
 #include "smfscore/settings.hpp"
@@ -19,9 +20,6 @@ namespace {
 
 // Set by each tempo event, copied into its record.
 std::uint32_t currentTempo = 0;
-
-// Major key of each signature from 7 flats to 7 sharps.
-constexpr int kKeyOfSignature[15] = {11, 6, 1, 8, 3, 10, 5, 0, 7, 2, 9, 4, 11, 6, 1};
 
 // Names shown for text types 1 to 8; later types show as 8.
 constexpr std::string_view kTextTypeNames[9] = {
@@ -56,7 +54,7 @@ void onChannelPressure(std::int16_t ch, std::int16_t a) { linkList(opChannelPres
 // The minor flag is ignored: a minor key is recorded as its relative major.
 void onKeySignature(std::int16_t sharpsOrFlats, std::int16_t)
 {
-    linkList(opKeySignature, static_cast<std::int16_t>(keyIndexOfSignature(sharpsOrFlats)), 0, 0);
+    linkList(opKeySignature, static_cast<std::int16_t>(keysig::keyOfSignature(sharpsOrFlats)), 0, 0);
 }
 
 void onTempo(std::uint32_t microsecondsPerQuarter)
@@ -161,11 +159,6 @@ void onTrackEnd()
 {
     writeTrack(eventList);
     freeEventList();
-}
-
-int keyIndexOfSignature(int sharpsOrFlats)
-{
-    return sharpsOrFlats >= -7 && sharpsOrFlats <= 7 ? kKeyOfSignature[sharpsOrFlats + 7] : 0;
 }
 
 std::int16_t denominatorOfPower(int power)

@@ -54,8 +54,6 @@ void freeEventList();
 // Writes the track's voice block and empties the list.
 void onTrackEnd();
 
-// The major key (as a key index) whose signature has this many sharps (or flats, negative).
-int keyIndexOfSignature(int sharpsOrFlats);
 // A time signature's denominator from its power of two, kept in 16 bits.
 std::int16_t denominatorOfPower(int power);
 

@@ -6,6 +6,7 @@
 
 #include "common/console.hpp"
 #include "keysig/keysig.hpp"
+#include "score/language.hpp"
 #include "smfscore/settings.hpp"
 
 namespace smfscore {
@@ -24,7 +25,7 @@ std::uint32_t durationRemainder = 0;
 // The letters that the key of the last key statement written alters. The
 // compiler reads plain letters in that key, for every later voice too, so
 // pitches on those letters get an explicit natural.
-bool alteredLetter[7] = {};
+score::AlteredLetters alteredLetter = {};
 
 // For each note start, the record that ends it (kNoEvent when none). The
 // backward pass that finds them keeps the nearest following end of every
@@ -48,22 +49,6 @@ constexpr auto kChannelPressure = common::format<"\tcat %s %d\n">;
 constexpr auto kKey = common::format<"\tkey %s\n">;
 constexpr auto kMetro = common::format<"\tmetro %d \n">;
 constexpr auto kSig = common::format<"\tsig %d %d\n">;
-
-struct DurationName {
-    std::uint32_t value;
-    std::string_view name;
-};
-
-constexpr DurationName kDurationNames[] = {
-    {1, "tx"},  {2, "tt"},  {3, "t"},   {4, "ts"},  {6, "s"},   {8, "te"},  {9, "ds"}, {12, "e"},
-    {16, "tq"}, {18, "de"}, {24, "q"},  {36, "dq"}, {48, "h"},  {72, "dh"}, {96, "w"},
-};
-
-// Pitch names exist for these key numbers; the octave of middle C has no prefix.
-constexpr int kLowestNamed = 24;
-constexpr int kHighestNamed = 108;
-constexpr int kMiddleOctave = 5;
-constexpr char kMarks[4] = {0, '#', 'b', 'n'};
 
 void append(ShortText& t, char c)
 {
@@ -107,21 +92,10 @@ std::uint32_t scaleWith(std::uint32_t ticks, std::uint32_t& remainder)
     return q;
 }
 
-int letterOf(int letterPitch)
-{
-    int letter = 0;
-    while (letter < 6 && keysig::kLetterPitch[letter] != letterPitch)
-        ++letter;
-    return letter;
-}
-
 void keyWritten(int key)
 {
-    int saved = keysig::currentKey();
-    keysig::setKey(key);
-    for (int letter = 0; letter < 7; ++letter)
-        alteredLetter[letter] = keysig::keyAccidental(letter) != 0;
-    keysig::setKey(saved);
+    for (int letter = 0; letter < keysig::kLetterCount; ++letter)
+        alteredLetter[static_cast<std::size_t>(letter)] = keysig::keyAccidental(key, letter) != 0;
 }
 
 bool isNoteStart(const ScoreEvent& e)
@@ -356,30 +330,15 @@ std::uint32_t scaleDuration(std::uint32_t ticks)
 ShortText timeText(std::uint32_t value)
 {
     if (durationNames)
-        for (const DurationName& d : kDurationNames)
-            if (d.value == value)
-                return textOf(d.name);
+        if (std::optional<std::string_view> name = score::nameOfDuration(value))
+            return textOf(*name);
     return numberText(value);
 }
 
 ShortText pitchName(std::int16_t pitch)
 {
-    if (pitch < kLowestNamed || pitch > kHighestNamed)
-        return numberText(pitch);
-    ShortText t;
-    int octave = pitch / 12;
-    for (int k = octave; k < kMiddleOctave; ++k)
-        append(t, 'L');
-    for (int k = kMiddleOctave; k < octave; ++k)
-        append(t, 'H');
-    keysig::Spelling spelling = keysig::spellPitchClass(pitch % 12);
-    int letter = letterOf(spelling.letterPitch);
-    append(t, keysig::kLetterName[letter]);
-    if (spelling.code != keysig::kNoMark)
-        append(t, kMarks[spelling.code & 3]);
-    else if (alteredLetter[letter])
-        append(t, 'n');
-    return t;
+    std::optional<score::PitchNameText> name = score::pitchNameOf(pitch, alteredLetter);
+    return name ? textOf(name->view()) : numberText(pitch);
 }
 
 std::int16_t tempoToBpm(std::uint32_t microsecondsPerQuarter)

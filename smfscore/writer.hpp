@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "score/language.hpp"
 #include "smfscore/collect.hpp"
 
 namespace smfscore {
 
 // The largest value the score compiler reads; longer rests and steps are split.
-inline constexpr std::uint32_t kLargestValue = 32767;
+inline constexpr std::uint32_t kLargestValue = score::kLargestValue;
 
 // A short piece of text held by value, so that one statement can use several.
 struct ShortText {

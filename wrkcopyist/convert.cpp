@@ -6,6 +6,7 @@
 
 #include "common/console.hpp"
 #include "common/files.hpp"
+#include "keysig/keysig.hpp"
 #include "workfile/loop.hpp"
 #include "workfile/read.hpp"
 #include "wrkcopyist/keypress.hpp"
@@ -143,7 +144,7 @@ void readTrackEvents()
 void readVarsA()
 {
     suckUpLength(fQuimbala);
-    header.keySig = keySignatureWord(readVars(fQuimbala).KeySig);
+    header.keySig = keysig::copyistKeyWord(readVars(fQuimbala).KeySig);
 }
 
 void skipQuietly()

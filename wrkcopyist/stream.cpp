@@ -1,6 +1,5 @@
 #include "wrkcopyist/stream.hpp"
 
-#include <iterator>
 
 namespace wrkcopyist {
 
@@ -14,9 +13,6 @@ constexpr struct {
 constexpr std::size_t kTrackCountOffset = 0;
 constexpr std::size_t kKeySigOffset = 8;
 
-// Sharps (positive) or flats (negative) by KeySig; 6 shares the value of 1.
-constexpr std::int8_t kKeySigTable[12] = {0, -5, 2, -3, 4, -1, -5, 1, -4, 3, -2, 5};
-
 }  // namespace
 
 HeaderBytes packHeader(const StreamHeader& header)
@@ -29,11 +25,6 @@ HeaderBytes packHeader(const StreamHeader& header)
     for (std::size_t k = 0; k < kClefSlots; ++k)
         bytes[kClefOffset + k] = static_cast<unsigned char>(header.clefs[k]);
     return bytes;
-}
-
-std::int16_t keySignatureWord(unsigned keySig)
-{
-    return keySig < std::size(kKeySigTable) ? kKeySigTable[keySig] : 0;
 }
 
 }  // namespace wrkcopyist

@@ -95,8 +95,4 @@ constexpr std::int16_t copyistPitch(std::uint8_t key)
     return static_cast<std::int16_t>(key - kMiddleC);
 }
 
-// The key signature word of a KeySig index (sharps positive, flats negative);
-// an index outside the twelve keys gives 0.
-std::int16_t keySignatureWord(unsigned keySig);
-
 }  // namespace wrkcopyist
