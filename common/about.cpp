@@ -12,15 +12,6 @@ namespace {
 
 constexpr std::string_view kSuite = "Quimbala song tools";
 
-[[noreturn]] void answered()
-{
-    if (!out().flush()) {
-        err().put("cannot write standard output\n");
-        quit(1);
-    }
-    quit(0);
-}
-
 }  // namespace
 
 std::string_view version() { return QTOOLS_VERSION; }
@@ -34,13 +25,13 @@ void answerAbout(int argc, char** argv, const About& about)
         out().put(about.usage);
         out().put('\n');
         out().put(about.description);
-        answered();
+        finish(0);
     }
     if (arg == "--version") {
         // The version proper comes after the last blank of the first line.
         out().print("%s (%s) %s\n", about.program, kSuite, version());
         out().print("%s\n", about.title);
-        answered();
+        finish(0);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace common {
@@ -15,6 +16,18 @@ bool InFile::open(const std::string& path)
     eof_ = error_ = false;
     pos_ = fill_ = 0;
     return fd_ >= 0;
+}
+
+bool InFile::openReadable(const std::string& path)
+{
+    struct stat info;
+    if (!open(path))
+        return false;
+    if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close();
+        return false;
+    }
+    return true;
 }
 
 void InFile::close()

@@ -19,6 +19,9 @@ public:
     InFile& operator=(const InFile&) = delete;
 
     bool open(const std::string& path);
+    // Opens a file to read as open does, but refuses a folder, which opens
+    // yet cannot be read as a file.
+    bool openReadable(const std::string& path);
     void close();
     bool isOpen() const { return fd_ >= 0; }
 

@@ -39,6 +39,15 @@ std::string ask(std::string_view prompt)
     return readAnswer();
 }
 
+void finish(int status)
+{
+    if (!out().flush()) {
+        err().put("cannot write standard output\n");
+        quit(1);
+    }
+    quit(status);
+}
+
 void quit(int status)
 {
     out().flush();

@@ -13,10 +13,6 @@ inline constexpr const char* kUsage = "scorecomp [-p poff] [-s scale] filename\n
 // value ends the program with status 1.
 std::string takeOptions(int argc, char** argv);
 
-// A decimal number as the options read it: leading blanks, an optional sign,
-// digits; cut to 16 bits. Text without digits reads as 0.
-std::int16_t readOptionNumber(const char* text);
-
 // Ends a run whose score was accepted: the output is flushed, and a score cut
 // short by an invalid character is noted on standard error.
 [[noreturn]] void finishCompilation();

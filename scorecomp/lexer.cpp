@@ -2,7 +2,6 @@
 
 #include <array>
 #include <new>
-#include <sys/stat.h>
 
 #include "common/binfile.hpp"
 #include "common/console.hpp"
@@ -113,18 +112,6 @@ void pushName(std::string_view name)
     ++names.count;
 }
 
-bool openInput(common::InFile& file, const std::string& path)
-{
-    struct stat info;
-    if (!file.open(path))
-        return false;
-    if (::fstat(file.fd(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        file.close();
-        return false;
-    }
-    return true;
-}
-
 // Reads the rest of a line into `into` (see readRawLine), taking the bytes
 // the file has buffered a run at a time.
 bool readLineInto(Level& in, std::string& into)
@@ -222,7 +209,7 @@ void takeIncludeLine()
     level = 1;
     levels[1].count = 0;
     levels[1].ended = false;
-    if (!openInput(levels[1].file, includeName)) {
+    if (!levels[1].file.openReadable(includeName)) {
         std::uint32_t at = levels[0].count;
         common::err().print("line %d: can't find include file <%s>\n", at, includeName);
         leave(statusOfLine(at));
@@ -349,7 +336,7 @@ bool openSource(const std::string& path)
     text.clear();
     value = 0;
     names.read = names.write = names.count = 0;
-    return openInput(levels[0].file, path);
+    return levels[0].file.openReadable(path);
 }
 
 int readLine()
@@ -492,11 +479,7 @@ int statusOfLine(std::uint32_t at)
 
 void leave(int status)
 {
-    if (!common::out().flush()) {
-        common::err().put("cannot write standard output\n");
-        common::quit(1);
-    }
-    common::quit(status);
+    common::finish(status);
 }
 
 }  // namespace scorecomp

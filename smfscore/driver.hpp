@@ -4,11 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/fatal.hpp"
+
 namespace smfscore {
 
 inline constexpr std::string_view kUsage = "syntax: smfscore [-b][-p poff][-s scale][-t] <filename>\n";
 
 // "fatal error: <message>" on standard error, status 1.
+inline constexpr common::MessageForm kFatalForm = {"fatal error: %s\n"};
 [[noreturn]] void fatalError(std::string_view message);
 
 // Reads the command line into the settings and gives the input file name;
