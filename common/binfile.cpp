@@ -97,12 +97,19 @@ void InFile::skip(std::uint64_t n)
 
 bool OutFile::open(const std::string& path)
 {
+    attach(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    ownsFd_ = fd_ >= 0;
+    return fd_ >= 0;
+}
+
+void OutFile::attach(int fd)
+{
     close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = fd;
+    ownsFd_ = false;
     failed_ = false;
     flushed_ = 0;
     fill_ = 0;
-    return fd_ >= 0;
 }
 
 bool OutFile::close()
@@ -110,9 +117,10 @@ bool OutFile::close()
     if (fd_ < 0)
         return !failed_;
     drain();
-    if (::close(fd_) != 0)
+    if (ownsFd_ && ::close(fd_) != 0)
         failed_ = true;
     fd_ = -1;
+    ownsFd_ = false;
     return !failed_;
 }
 

@@ -11,6 +11,17 @@
 
 namespace common {
 
+// A writer whose buffered bytes can be sent on: converters flush the writer
+// of their target before the run ends, however it ends.
+class Flushable {
+public:
+    // Sends what is buffered; false once any write has failed.
+    virtual bool flush() = 0;
+
+protected:
+    ~Flushable() = default;
+};
+
 class InFile {
 public:
     InFile() = default;
@@ -74,7 +85,7 @@ private:
     unsigned char buffer_[kBufferSize];
 };
 
-class OutFile {
+class OutFile : public Flushable {
 public:
     OutFile() = default;
     ~OutFile() { close(); }
@@ -83,7 +94,9 @@ public:
 
     // Creates or truncates the file.
     bool open(const std::string& path);
-    // Flushes and closes; false when any write failed.
+    // Writes to a descriptor that stays another's to close.
+    void attach(int fd);
+    // Flushes and closes (an attached descriptor is only let go); false when any write failed.
     bool close();
     bool isOpen() const { return fd_ >= 0; }
 
@@ -108,7 +121,7 @@ public:
     // Overwrites n bytes at an earlier position and keeps writing where it was.
     void patch(std::uint64_t at, const void* bytes, std::size_t n);
 
-    bool flush();
+    bool flush() override;
     bool failed() const { return failed_; }
 
 private:
@@ -117,6 +130,7 @@ private:
     void writeThrough(const void* bytes, std::size_t n);
 
     int fd_ = -1;
+    bool ownsFd_ = false;
     bool failed_ = false;
     std::uint64_t flushed_ = 0;
     std::size_t fill_ = 0;

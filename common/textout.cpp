@@ -29,6 +29,16 @@ bool TextOut::open(const std::string& path, LineEnd lineEnd)
     return true;
 }
 
+void TextOut::attach(int fd, LineEnd lineEnd)
+{
+    close();
+    fd_ = fd;
+    ownsFd_ = false;
+    failed_ = false;
+    fill_ = 0;
+    lineEnd_ = lineEnd;
+}
+
 bool TextOut::close()
 {
     bool ok = flush();

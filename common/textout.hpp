@@ -20,6 +20,8 @@
 #include <string_view>
 #include <utility>
 
+#include "binfile.hpp"
+
 namespace common {
 
 // One argument of TextOut::print, decayed to one of four kinds.
@@ -146,7 +148,7 @@ struct Format {
 template <FormatText F>
 inline constexpr Format<F> format{};
 
-class TextOut {
+class TextOut : public Flushable {
 public:
     enum class LineEnd { Lf, CrLf };
 
@@ -157,6 +159,8 @@ public:
 
     // Opens (creating or truncating) a file for writing; false when it cannot be opened.
     bool open(const std::string& path, LineEnd lineEnd);
+    // Writes to a descriptor that stays another's to close.
+    void attach(int fd, LineEnd lineEnd);
     // Flushes and closes; false when any write failed.
     bool close();
 
@@ -210,7 +214,7 @@ public:
     }
 
     // Sends the buffer to the descriptor; false once any write has failed.
-    bool flush();
+    bool flush() override;
     bool failed() const { return failed_; }
     int fd() const { return fd_; }
 

@@ -75,9 +75,12 @@ protected:
         ASSERT_TRUE(in.open(dir / "in.asc"));
         sink = RecordingSink();
         StderrCapture capture;
-        readSections(in, sink);
+        AsciiReader reader(in, sink);
+        readSections(reader);
         common::err().flush();
         messages = capture.finish();
+        lineNumber = reader.lines.lineNumber;
+        errorCount = reader.lines.errorCount;
     }
 
     // The messages without the "Section '...'" line of every section read.
@@ -97,6 +100,8 @@ protected:
     TempDir dir;
     RecordingSink sink;
     std::string messages;
+    std::uint32_t lineNumber = 0;  // where the reading ended
+    int errorCount = 0;
 };
 
 bool sameEvent(const st_event_20& a, const st_event_20& b)

@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "common/binfile.hpp"
+#include "common/console.hpp"
+#include "support/capture.hpp"
 #include "support/run.hpp"
 #include "support/workbuilder.hpp"
+#include "workfile/loop.hpp"
 #include "workfile/read.hpp"
 #include "workfile/write.hpp"
 
@@ -17,18 +20,27 @@ using testsupport::writeFile;
 
 namespace {
 
-// A stream over the given bytes, kept in a temporary file.
+// A stream over the given bytes, kept in a temporary file, and a record body
+// over them of the given length (all of them unless given).
 class Input {
 public:
-    explicit Input(const std::string& bytes)
-    {
-        writeFile(dir_ / "in", bytes);
-        stream.open(dir_ / "in");
-    }
-    common::InFile stream;
+    explicit Input(const std::string& bytes) : Input(bytes, static_cast<std::uint32_t>(bytes.size())) {}
+    Input(const std::string& bytes, std::uint32_t length) : stream(open(bytes)), body(stream, length) {}
 
 private:
     TempDir dir_;
+    common::InFile file_;
+
+    common::InFile& open(const std::string& bytes)
+    {
+        writeFile(dir_ / "in", bytes);
+        file_.open(dir_ / "in");
+        return file_;
+    }
+
+public:
+    common::InFile& stream;
+    RecordBody body;
 };
 
 TEST(ReadPrimitives, ReadLittleEndianValues)
@@ -47,27 +59,27 @@ TEST(ReadPrimitives, LstringsOfLengthZeroAndMore)
     Input in(Bytes().lstring("").lstring("Piano").lstring(std::string(255, 'n')).u8(9).str());
     LstringBuffer buffer;
     std::memset(buffer, 'x', sizeof buffer);
-    std::size_t len = getLstringLen(in.stream);
+    std::size_t len = getLstringLen(in.body);
     EXPECT_EQ(len, 0u);
-    EXPECT_EQ(readLstring(in.stream, buffer, len), 0u);
+    EXPECT_EQ(readLstring(in.body, buffer, len), 0u);
     EXPECT_EQ(buffer[0], '\0');
 
-    len = getLstringLen(in.stream);
-    EXPECT_EQ(readLstring(in.stream, buffer, len), 5u);
+    len = getLstringLen(in.body);
+    EXPECT_EQ(readLstring(in.body, buffer, len), 5u);
     EXPECT_STREQ(buffer, "Piano");
 
-    len = getLstringLen(in.stream);
-    EXPECT_EQ(readLstring(in.stream, buffer, len), 255u);
+    len = getLstringLen(in.body);
+    EXPECT_EQ(readLstring(in.body, buffer, len), 255u);
     EXPECT_EQ(std::string(buffer), std::string(255, 'n'));
-    EXPECT_EQ(readByte(in.stream), 9);
+    EXPECT_EQ(readByte(in.body), 9);
 }
 
 TEST(ReadPrimitives, LstringCutShortByTheEndOfTheFile)
 {
-    Input in(Bytes().u8(10).text("abc").str());
+    Input in(Bytes().u8(10).text("abc").str(), 100);
     LstringBuffer buffer;
-    std::size_t len = getLstringLen(in.stream);
-    EXPECT_EQ(readLstring(in.stream, buffer, len), 3u);
+    std::size_t len = getLstringLen(in.body);
+    EXPECT_EQ(readLstring(in.body, buffer, len), 3u);
     EXPECT_STREQ(buffer, "abc");
 }
 
@@ -77,7 +89,7 @@ TEST(ReadPrimitives, RecordsAreSkippedAndLengthsDiscarded)
     EXPECT_EQ(readID(in.stream), 7);
     readPastRecord(in.stream);
     EXPECT_EQ(readID(in.stream), 2);
-    suckUpLength(in.stream);
+    EXPECT_EQ(suckUpLength(in.stream), 99u);
     EXPECT_EQ(readByte(in.stream), 0x42);
     EXPECT_EQ(readID(in.stream), 7);
     readPastRecord(in.stream);  // the length reaches beyond the end
@@ -89,7 +101,7 @@ TEST(ReadPrimitives, RecordsAreSkippedAndLengthsDiscarded)
 TEST(ReadPrimitives, EventSplitsTimeAndStatus)
 {
     Input in(Bytes().u32(0x93FFFFFF).u8(60).u8(100).u16(120).str());
-    st_event_20 e = readEvent(in.stream);
+    st_event_20 e = readEvent(in.body);
     EXPECT_EQ(e.time, 16777215u);
     EXPECT_EQ(e.stat, 0x93);
     EXPECT_EQ(e.data[0], 60);
@@ -107,10 +119,10 @@ TEST(ReadPrimitives, EventsAcrossTheBufferEdgeAndCutShortByTheEnd)
     for (std::uint32_t k = 0; k < count; ++k)
         bytes.u32(0x90000000u | k * 7).u8(k % 128).u8(k % 100).u16(k);
     bytes.u8(0x01).u8(0x02).u8(0x03);
-    Input in(bytes.str());
-    readByte(in.stream);
+    Input in(bytes.str(), 1 + (count + 1) * 8);
+    readByte(in.body);
     for (std::uint32_t k = 0; k < count; ++k) {
-        st_event_20 e = readEvent(in.stream);
+        st_event_20 e = readEvent(in.body);
         ASSERT_EQ(e.time, k * 7) << k;
         ASSERT_EQ(e.stat, 0x90);
         ASSERT_EQ(e.data[0], k % 128);
@@ -118,7 +130,7 @@ TEST(ReadPrimitives, EventsAcrossTheBufferEdgeAndCutShortByTheEnd)
         ASSERT_EQ(e.dur, k);
     }
     EXPECT_FALSE(in.stream.eof());
-    st_event_20 last = readEvent(in.stream);
+    st_event_20 last = readEvent(in.body);
     EXPECT_EQ(last.time, 0x030201u);
     EXPECT_EQ(last.stat, 0);
     EXPECT_EQ(last.data[0], 0);
@@ -131,13 +143,95 @@ TEST(ReadPrimitives, MeterPaddingHasNoEffect)
 {
     for (unsigned pad : {0u, 0x5Au, 0xFFu}) {
         Input in(Bytes().u32(0).u16(17).u8(6).u8(3).u8(0).u8(pad).u16(0).u8(0xEE).str());
-        st_meter20 m = readMeter(in.stream);
+        st_meter20 m = readMeter(in.body);
         EXPECT_EQ(m.meas, 17);
         EXPECT_EQ(m.bpm, 6);
         EXPECT_EQ(m.den, 3);
         EXPECT_EQ(m.res3, 0);
-        EXPECT_EQ(readByte(in.stream), 0xEE) << "entry is 12 bytes";
+        EXPECT_EQ(readByte(in.body), 0xEE) << "entry is 12 bytes";
     }
+}
+
+// A body's reads stop at its length: what it lacks reads as 0, and the
+// bytes after it are left for the next record.
+TEST(RecordBodies, ReadsStopAtTheRecordsEnd)
+{
+    Input in(Bytes().u16(0x1234).u8(0x56).u8(0x77).str(), 3);
+    EXPECT_EQ(readDword(in.body), 0x00561234u);
+    EXPECT_EQ(in.body.left(), 0u);
+    EXPECT_EQ(readByte(in.body), 0);
+    EXPECT_EQ(readByte(in.stream), 0x77);
+}
+
+TEST(RecordBodies, CountsAreCutToWhatTheBodyHolds)
+{
+    const struct {
+        std::uint32_t length;
+        std::uint16_t announced;
+        std::uint16_t held;
+        const char* told;
+    } cases[] = {
+        {4 + 3 * 8, 3, 3, ""},
+        {4 + 3 * 8 + 5, 3, 3, ""},
+        {4 + 2 * 8 + 7, 10, 2, "Track events record holds 2 of its 10 events.\n"},
+        {4, 65535, 0, "Track events record holds 0 of its 65535 events.\n"},
+        {2, 1, 0, ""},  // the count itself lies beyond the body and reads as 0
+    };
+    for (const auto& c : cases) {
+        Input in(Bytes().u16(9).u16(c.announced).zeros(c.length).str(), c.length);
+        testsupport::StderrCapture captured;
+        TrackEventsHead head = readTrackEventsHead(in.body);
+        common::err().flush();
+        EXPECT_EQ(captured.finish(), c.told) << c.length;
+        EXPECT_EQ(head.tnum, c.length >= 2 ? 9 : 0);
+        EXPECT_EQ(head.numEvents, c.held) << c.length;
+    }
+}
+
+TEST(RecordBodies, NamesAndSysexDataAreCutToTheBody)
+{
+    Input in(Bytes().u8(4).u16(50).u8(1).lstring("Strings").text("xyz").str(), 1 + 2 + 1 + 1 + 4);
+    testsupport::StderrCapture captured;
+    SysexHead head = readSysexHead(in.body);
+    common::err().flush();
+    EXPECT_EQ(captured.finish(),
+              "Sysex buffer record holds 4 of its 7 name bytes.\nSysex buffer record holds 0 of its 50 data bytes.\n");
+    EXPECT_EQ(head.slot, 4);
+    EXPECT_EQ(head.autosend, 1);
+    EXPECT_EQ(head.name, "Stri");
+    EXPECT_EQ(head.len, 0);
+}
+
+// The loop hands each body to its reader and passes over what the reader
+// leaves, so records of unexpected sizes keep the reading in step.
+TEST(RecordLoop, BodiesOfEverySizeKeepTheReadingInStep)
+{
+    struct Seen {
+        std::string log;
+    };
+    static constexpr RecordReader<Seen> kReaders[] = {
+        nullptr,
+        [](Seen& seen, RecordBody& body) { seen.log += "stats " + std::to_string(readWord(body)) + ";"; },
+        [](Seen& seen, RecordBody& body) {
+            TrackEventsHead head = readTrackEventsHead(body);
+            seen.log += "events " + std::to_string(head.numEvents) + ";";
+        },
+    };
+    std::string file = WorkBuilder()
+                           .record(1, Bytes().u16(7).zeros(40).str())         // longer than read
+                           .record(1, Bytes().u8(3).str())                    // shorter: the word's high byte is 0
+                           .record(2, Bytes().u16(1).u16(2).zeros(16).str())  // exact
+                           .record(200, "unknown")
+                           .record(1, Bytes().u16(8).str())
+                           .end()
+                           .str();
+    Input in(file.substr(kHeaderSize), 0);
+    Seen seen;
+    testing::internal::CaptureStdout();
+    readRecords(in.stream, seen, RecordLoop<Seen>{kReaders, [](Seen&) { std::abort(); }});
+    common::out().flush();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown record type 200, skipping...\n");
+    EXPECT_EQ(seen.log, "stats 7;stats 3;events 2;stats 8;");
 }
 
 TEST(Header, AcceptsEveryVersionButZero)
@@ -220,14 +314,14 @@ TEST(WritePrimitives, EntriesReadBackAsWritten)
     std::string bytes = readFile(dir / "w");
     ASSERT_EQ(bytes.size(), kEventSize + kMeterSize + kTempoSize);
     Input in(bytes);
-    st_event_20 e = readEvent(in.stream);
+    st_event_20 e = readEvent(in.body);
     EXPECT_EQ(e.time, 0x234567u);
     EXPECT_EQ(e.stat, 0xE5);
     EXPECT_EQ(e.dur, 0xBEEF);
-    st_meter20 m = readMeter(in.stream);
+    st_meter20 m = readMeter(in.body);
     EXPECT_EQ(m.meas, 300);
     EXPECT_EQ(m.den, 3);
-    st_tempo20 t = readTempo(in.stream);
+    st_tempo20 t = readTempo(in.body);
     EXPECT_EQ(t.tick, 4000000000u);
     EXPECT_EQ(t.bpm, 65535);
     EXPECT_EQ(bytes.substr(kEventSize + kMeterSize + 10), std::string(8, '\0'));

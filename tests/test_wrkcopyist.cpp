@@ -340,21 +340,22 @@ TEST_F(WrkCopyist, TruncatedFilesLeaveNoStreamFile)
     const struct {
         const char* what;
         std::string bytes;
+        const char* err = "";
     } cases[] = {
         {"header only", WorkBuilder().str()},
         {"no end record after a converted track", track},
         {"cut inside the events", track.substr(0, track.size() - 5)},
         {"record length beyond the end", WorkBuilder().recordWithLength(7, 1000, "xx").end().str()},
-        {"many events promised", WorkBuilder()
-                                     .trackStats(1, "", "", 0, 0, 0, 0, 1)
-                                     .raw(Bytes().u8(2).u32(4).u16(1).u16(65535).str())
-                                     .str()},
+        // The record's own length holds none of the events it promises.
+        {"many events promised",
+         WorkBuilder().trackStats(1, "", "", 0, 0, 0, 0, 1).raw(Bytes().u8(2).u32(4).u16(1).u16(65535).str()).str(),
+         "Track events record holds 0 of its 65535 events.\n"},
         {"unknown record beyond the end", WorkBuilder().recordWithLength(77, 0xFFFFFFFF, "").end().str()},
     };
     for (const auto& c : cases) {
         RunResult r = convert(c.bytes, "tttt");
         EXPECT_EQ(r.status, 1) << c.what;
-        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
         EXPECT_TRUE(r.out.ends_with(kTruncated)) << c.what;
         EXPECT_FALSE(fileExists(dir / "song.str")) << c.what;
     }

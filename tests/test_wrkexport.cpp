@@ -178,6 +178,49 @@ TEST_F(WrkExport, SkippedAndUnknownRecords)
     EXPECT_EQ(sections(), crlf(afterBlock(section("[STREAM]", "1\n0\n"))));
 }
 
+// Every body is read within its record's length: a longer one is passed over
+// to its end, a shorter one gives 0 for what it lacks, and a count that the
+// body cannot hold is cut to what it holds, with a line on standard error.
+TEST_F(WrkExport, RecordsOfUnexpectedSizeKeepTheRestInStep)
+{
+    const std::string after = WorkBuilder().trackEvents(2, {}).str().substr(11);
+    const struct {
+        const char* what;
+        std::string record;
+        std::string text;
+        const char* err;
+    } cases[] = {
+        {"track stats with bytes to spare",
+         WorkBuilder().record(1, Bytes().u16(3).lstring("A").lstring("").u8(1).u8(2).u8(3).u8(4).u8(1).zeros(9).str()).str(),
+         section("[TRACK]", "3 \"A\" \"\" 1 0 2 3 4 1 *\n"), ""},
+        {"track stats cut after the names", WorkBuilder().record(1, Bytes().u16(3).lstring("A").lstring("B").str()).str(),
+         section("[TRACK]", "3 \"A\" \"B\" 1 0 0 0 0 0  \n"), ""},
+        {"a name longer than the body", WorkBuilder().record(1, Bytes().u16(3).u8(200).text("Pian").str()).str(),
+         section("[TRACK]", "3 \"Pian\" \"\" 1 0 0 0 0 0  \n"), "Track stats record holds 4 of its 200 name bytes.\n"},
+        {"fewer events than announced",
+         WorkBuilder().record(2, Bytes().u16(1).u16(3).u32(0x90000010).u8(60).u8(90).u16(5).u8(0x77).str()).str(),
+         section("[STREAM]", "1\n1\n0 16 N 60 90 5\n"), "Track events record holds 1 of its 3 events.\n"},
+        {"tempo entries cut", WorkBuilder().record(4, Bytes().u16(2).u32(30).u32(0).u16(96).zeros(8).str()).str(),
+         section("[TEMPOMAP]", "1\n30 96\n"), "Tempo map record holds 1 of its 2 entries.\n"},
+        {"meter entries cut", WorkBuilder().record(5, Bytes().u16(9).zeros(11).str()).str(),
+         section("[METERMAP]", "0\n"), "Meter map record holds 0 of its 9 entries.\n"},
+        {"sysex data cut", WorkBuilder().record(6, Bytes().u8(1).u16(5).u8(0).lstring("X").u8(0xF0).u8(0x7E).str()).str(),
+         section("[SYSX]", "1 \"X\" 0 2\n240\n126\n"), "Sysex buffer record holds 2 of its 5 data bytes.\n"},
+        {"a short vars record", WorkBuilder().record(3, Bytes().u32(5).u32(6).str()).str(),
+         section("[VARS]", "Now=5\nFrom=6\nThru=0\nKeySig=0\nClock=0\nAutoSave=0\nPlayDelay=0\nZeroCtrls=0\n"
+                           "SendSPP=0\nSendCont=0\nPatchSearch=0\nAutoStop=0\nStopTime=0\nAutoRewind=0\n"
+                           "RewindTime=0\nMetroPlay=0\nMetroRecord=0\nMetroAccent=0\nCountIn=0\nThruOn=0\n"
+                           "AutoRestart=0\nCurTempoOfs=0\nTempoOfs1=0\nTempoOfs2=0\nTempoOfs3=0\n"
+                           "PunchEnabled=0\nPunchInTime=0\nPunchOutTime=0\nEndAllTime=0\n"), ""},
+    };
+    for (const auto& c : cases) {
+        RunResult r = convert(c.record + after + "\xFF");
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(sections(), crlf(afterBlock(c.text + section("[STREAM]", "2\n0\n")))) << c.what;
+    }
+}
+
 TEST_F(WrkExport, NothingIsReadAfterTheEndRecord)
 {
     RunResult r = convert(WorkBuilder().end().trackEvents(1, {}).raw("garbage").str());

@@ -1,27 +1,29 @@
 #include "workfile/loop.hpp"
 
 #include "common/console.hpp"
-#include "workfile/read.hpp"
 
 namespace workfile {
 
-void readRecords(common::InFile& stream, const RecordLoop& loop)
+int nextRecordID(common::InFile& stream)
 {
-    for (;;) {
-        int id = readID(stream);
-        if (stream.eof() || stream.error())
-            loop.truncated();
-        if (id == kEndRecord)
-            return;
-        if (static_cast<std::size_t>(id) < loop.readers.size() && loop.readers[id]) {
-            loop.readers[id]();
-        } else {
-            common::out().print(kUnknownRecord, id);
-            readPastRecord(stream);
-        }
-        if (loop.afterRecord)
-            loop.afterRecord();
-    }
+    int id = readID(stream);
+    return stream.eof() || stream.error() ? -1 : id;
+}
+
+void unknownRecord(int id)
+{
+    common::out().print(kUnknownRecord, id);
+}
+
+void checkWorkHeader(common::Conversion& c)
+{
+    if (readQuimbalaHeader(c.source) == 0)
+        common::failConversion(c, kNotAWorkFile, "", common::Partial::Keep);
+}
+
+void truncatedWorkFile(common::Conversion& c)
+{
+    common::sourceEndedEarly(c, kTruncatedFile);
 }
 
 }  // namespace workfile

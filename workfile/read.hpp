@@ -1,41 +1,89 @@
-// Reading primitives of the work file. None of them checks what it reads: at
-// the end of the file they give 0 and the stream's end-of-file state is set,
-// which the record loops test after every record ID.
+// Reading primitives of the work file, on the stream and on a record's body.
+// On the stream none of them checks what it reads: at the end of the file
+// they give 0 and the stream's end-of-file state is set, which the record
+// loop tests after every record ID. A record's body is read through a
+// RecordBody, bounded by the record's length: a read beyond it gives 0.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "common/binfile.hpp"
 #include "workfile/records.hpp"
 
 namespace workfile {
 
-// The open work file of a reading program.
-extern common::InFile fQuimbala;
-
 std::uint8_t readByte(common::InFile& stream);
 std::uint16_t readWord(common::InFile& stream);
 std::uint32_t readDword(common::InFile& stream);
 int readID(common::InFile& stream);
-std::uint8_t getLstringLen(common::InFile& stream);
-// Reads len bytes into buffer (which holds len + 1), terminates them, returns the count read.
-std::size_t readLstring(common::InFile& stream, char* buffer, std::size_t len);
-// Reads a record length and discards it.
-void suckUpLength(common::InFile& stream);
+// Reads a record length and gives it.
+std::uint32_t suckUpLength(common::InFile& stream);
 // Reads a record length and moves past that many bytes.
 void readPastRecord(common::InFile& stream);
 
 // The version word of a valid header at the start of the stream, or 0.
-std::uint16_t readQuimbalaHeader(common::InFile& stream = fQuimbala);
+std::uint16_t readQuimbalaHeader(common::InFile& stream);
+
+// The body of one record: `length` bytes of the stream. A reader reads the
+// fields it knows; the loop passes over what it leaves. Bytes that the body
+// lacks read as 0, as bytes past the end of the file do.
+class RecordBody {
+public:
+    RecordBody(common::InFile& stream, std::uint32_t length) : stream_(stream), left_(length) {}
+    RecordBody(const RecordBody&) = delete;
+    RecordBody& operator=(const RecordBody&) = delete;
+
+    // Body bytes not yet read.
+    std::uint32_t left() const { return left_; }
+
+    // Fills n bytes: what the body still has, then zeros. Gives how many
+    // the file delivered (fewer at its end).
+    std::size_t read(void* into, std::size_t n)
+    {
+        std::size_t take = std::min<std::size_t>(n, left_);
+        std::size_t got = stream_.read(into, take);
+        if (got < n)
+            std::memset(static_cast<unsigned char*>(into) + got, 0, n - got);
+        left_ -= static_cast<std::uint32_t>(take);
+        return got;
+    }
+    void skip(std::uint64_t n)
+    {
+        std::uint32_t take = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, left_));
+        stream_.skip(take);
+        left_ -= take;
+    }
+    void skipRest() { skip(left_); }
+
+private:
+    common::InFile& stream_;
+    std::uint32_t left_;
+};
+
+std::uint8_t readByte(RecordBody& body);
+std::uint16_t readWord(RecordBody& body);
+std::uint32_t readDword(RecordBody& body);
+std::uint8_t getLstringLen(RecordBody& body);
+// Reads len bytes into buffer (which holds len + 1), terminates them, and
+// gives the count the file delivered.
+std::size_t readLstring(RecordBody& body, char* buffer, std::size_t len);
+
+// A count of entries of `size` bytes each that the record announces, cut to
+// what the rest of its body holds; a cut is told in one line on standard
+// error, such as "Track events record holds 3 of its 10 events."
+std::uint32_t countHeld(RecordBody& body, std::uint32_t announced, std::size_t size, std::string_view record,
+                        std::string_view entries);
 
 // Inline, so that the event is not packed into registers and unpacked again
-// through memory on its way out: one read of eight bytes, and bytes past the
-// end of the file are 0, as readByte gives them.
-inline st_event_20 readEvent(common::InFile& stream)
+// through memory on its way out: one read of eight bytes.
+inline st_event_20 readEvent(RecordBody& body)
 {
-    unsigned char bytes[kEventSize] = {};
-    stream.read(bytes, sizeof bytes);
+    unsigned char bytes[kEventSize];
+    body.read(bytes, sizeof bytes);
     st_event_20 event;
     event.time = (bytes[0] | bytes[1] << 8 | static_cast<std::uint32_t>(bytes[2]) << 16) & kTimeMask;
     event.stat = bytes[3];
@@ -44,8 +92,22 @@ inline st_event_20 readEvent(common::InFile& stream)
     event.dur = static_cast<std::uint16_t>(bytes[6] | bytes[7] << 8);
     return event;
 }
-st_meter20 readMeter(common::InFile& stream);
-st_tempo20 readTempo(common::InFile& stream);
-st_varsA readVars(common::InFile& stream);
+st_meter20 readMeter(RecordBody& body);
+st_tempo20 readTempo(RecordBody& body);
+st_varsA readVars(RecordBody& body);
+
+// The fields of records that come before their entries, each count cut to
+// what the body holds (see countHeld).
+struct TrackEventsHead {
+    std::uint16_t tnum;
+    std::uint16_t numEvents;
+};
+TrackEventsHead readTrackEventsHead(RecordBody& body);
+std::uint16_t readTempoCount(RecordBody& body);
+std::uint16_t readMeterCount(RecordBody& body);
+// slot, len, autosend and the name; len cut to the data bytes the body holds.
+SysexHead readSysexHead(RecordBody& body);
+// The whole track stats record.
+TrackStats readTrackStatsBody(RecordBody& body);
 
 }  // namespace workfile

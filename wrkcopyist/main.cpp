@@ -1,58 +1,56 @@
 // wrkcopyist: writes the notes of a work file's selected tracks as a
 // Copyist stream file, asking for each track's clef.
 #include "common/console.hpp"
-#include "common/names.hpp"
+#include "common/converter.hpp"
+#include "workfile/loop.hpp"
 #include "wrkcopyist/convert.hpp"
 
 namespace {
 
-constexpr std::string_view kTitle = "Quimbala 2.0 (TM) to Copyist File Interface Utility";
-constexpr std::string_view kNotices =
+constexpr common::ConverterForm kForm = {
+    {
+        "wrkcopyist", "Quimbala 2.0 (TM) to Copyist File Interface Utility",
+        "usage: wrkcopyist [work-file [stream-file]]\n"
+        "       wrkcopyist --help | --version\n",
+        "Writes the notes of the selected tracks of a Quimbala 2.0 work file (.WRK),\n"
+        "at most 16 tracks, as a Copyist stream file (.STR), with the key signature\n"
+        "of the work file. For each track it asks for the clef: one key, t (treble)\n"
+        "or b (bass), without Enter when standard input is a terminal.\n"
+        "\n"
+        "With two names nothing is asked. With one, the stream file's name is asked\n"
+        "for; with none (or more than two) both names are asked for. A name without\n"
+        "an extension gets .WRK or .STR; an empty answer for the stream file puts it\n"
+        "beside the work file, and an empty answer for the work file ends the\n"
+        "program. Prompts go to standard error; the answers are lines of standard\n"
+        "input.\n"
+        "\n"
+        "Exit status: 0 after a complete run, also when no track was selected;\n"
+        "1 after any error.\n"
+        "\n"
+        "See wrkcopyist(1).\n",
+    },
     "May, 1988 Release.\n"
     "Copyright (C) 1988 Quimbala Software. All rights reserved.\n"
-    "\n";
-
-constexpr common::About kAbout = {
-    "wrkcopyist", kTitle,
-    "usage: wrkcopyist [work-file [stream-file]]\n"
-    "       wrkcopyist --help | --version\n",
-    "Writes the notes of the selected tracks of a Quimbala 2.0 work file (.WRK),\n"
-    "at most 16 tracks, as a Copyist stream file (.STR), with the key signature\n"
-    "of the work file. For each track it asks for the clef: one key, t (treble)\n"
-    "or b (bass), without Enter when standard input is a terminal.\n"
-    "\n"
-    "With two names nothing is asked. With one, the stream file's name is asked\n"
-    "for; with none (or more than two) both names are asked for. A name without\n"
-    "an extension gets .WRK or .STR; an empty answer for the stream file puts it\n"
-    "beside the work file, and an empty answer for the work file ends the\n"
-    "program. Prompts go to standard error; the answers are lines of standard\n"
-    "input.\n"
-    "\n"
-    "Exit status: 0 after a complete run, also when no track was selected;\n"
-    "1 after any error.\n"
-    "\n"
-    "See wrkcopyist(1).\n",
-};
-
-constexpr common::NamePrompts kPrompts = {
-    "SOURCE Quimbala Work File [.WRK]: ", ".WRK", "TARGET Copyist Stream File [%s]: ", ".STR",
-    common::NamePrompts::Shows::DefaultPath,
+    "\n",
+    {"SOURCE Quimbala Work File [.WRK]: ", ".WRK", "TARGET Copyist Stream File [%s]: ", ".STR",
+     common::NamePrompts::Shows::DefaultPath},
+    {"%s...%s\a\n"},
+    workfile::kCannotOpenWorkFile,
+    "Cannot open Copyist file",
+    "Cannot write Copyist file",
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    using namespace wrkcopyist;
+    common::Conversion conversion(kForm);
+    common::startConversion(conversion, argc, argv);
+    workfile::checkWorkHeader(conversion);
 
-    common::FileNames names = common::startConverter(argc, argv, kAbout, kNotices, kPrompts);
-    wrkfname = names.source;
-    strfname = names.target;
-
-    openFiles();
-    checkWorkHeader();
-    writeStreamHeader();
-    convertRecords();
-    finishStream();
+    wrkcopyist::Copy copy(conversion);
+    wrkcopyist::writeStreamHeader(copy);
+    wrkcopyist::convertRecords(copy);
+    wrkcopyist::finishStream(copy);
     common::quit(0);
 }

@@ -4,19 +4,12 @@
 
 #include "asciifile/tables.hpp"
 #include "common/console.hpp"
-#include "common/files.hpp"
 #include "workfile/loop.hpp"
-#include "workfile/read.hpp"
 
 namespace wrkexport {
 
 using namespace workfile;
 using common::err;
-using common::out;
-
-common::TextOut fAsc(-1, common::TextOut::LineEnd::CrLf);
-std::string wrkfname;
-std::string ascfname;
 
 namespace {
 
@@ -39,64 +32,33 @@ constexpr auto kThreeData = common::format<"%d %d %u\n">;
 constexpr auto kTwoData = common::format<"%d %d\n">;
 constexpr auto kOneData = common::format<"%d\n">;
 
-void startSection(std::string_view header)
+void startSection(Export& e, std::string_view header)
 {
-    fAsc.put(semiLine);
-    fAsc.put('\n');
-    fAsc.put(header);
-    fAsc.put('\n');
-}
-
-// Reads one Lstring whole into buffer and gives its text.
-std::string_view readName(LstringBuffer& buffer)
-{
-    std::size_t length = getLstringLen(fQuimbala);
-    return {buffer, readLstring(fQuimbala, buffer, length)};
-}
-
-void skipRecord(std::string_view message)
-{
-    err().put(message);
-    readPastRecord(fQuimbala);
-}
-
-[[noreturn]] void truncatedFile()
-{
-    out().put(kTruncatedFile);
-    fQuimbala.close();
-    fAsc.close();
-    common::removeOutput(ascfname);
-    common::quit(1);
-}
-
-[[noreturn]] void writeFailed()
-{
-    fQuimbala.close();
-    fAsc.close();
-    common::removeOutput(ascfname);
-    err_exit("Cannot write ASCII file", ascfname);
+    e.fAsc.put(semiLine);
+    e.fAsc.put('\n');
+    e.fAsc.put(header);
+    e.fAsc.put('\n');
 }
 
 // A write that failed ends the run as soon as its record is done.
-void checkWritten()
+void checkWritten(Export& e)
 {
-    if (fAsc.failed())
-        writeFailed();
+    if (e.fAsc.failed())
+        common::targetWriteFailed(e.conversion);
+}
+
+void truncatedFile(Export& e)
+{
+    truncatedWorkFile(e.conversion);
 }
 
 // Record readers by record ID; IDs without a reader are unknown.
-constexpr RecordReader kReaders[10] = {
+constexpr RecordReader<Export> kReaders[10] = {
     nullptr,        readTrackStats, readTrackEvents, readVarsA,   readTempoMap,
     readMeterMap,   readSysxBuffer, readRegionEntry, readComments, readTrackOffset,
 };
 
 }  // namespace
-
-void err_exit(const std::string& message, const std::string& argument)
-{
-    err().print("ERROR: %s %s\a\n", message, argument);
-    common::quit(1);
-}
 
 char kindsym(std::uint8_t stat)
 {
@@ -104,141 +66,114 @@ char kindsym(std::uint8_t stat)
     return kind ? kind->letter : '?';
 }
 
-void writeCommentBlock()
+void writeCommentBlock(Export& e)
 {
-    fAsc.put(semiLine);
-    fAsc.print("\n;;; Quimbala 2.0 ASCII conversion from file '%s'\n", wrkfname);
-    fAsc.put(";;;\n");
-    fAsc.put(kCommentNotices);
-    fAsc.put(";;;");
-    fAsc.put(semiLine);
-    fAsc.put("\n\n");
+    e.fAsc.put(semiLine);
+    e.fAsc.print("\n;;; Quimbala 2.0 ASCII conversion from file '%s'\n", e.conversion.names.source);
+    e.fAsc.put(";;;\n");
+    e.fAsc.put(kCommentNotices);
+    e.fAsc.put(";;;");
+    e.fAsc.put(semiLine);
+    e.fAsc.put("\n\n");
 }
 
-void readTrackStats()
+void readTrackStats(Export& e, RecordBody& body)
 {
-    LstringBuffer name1, name2;
-    suckUpLength(fQuimbala);
-    std::uint16_t tnum = readWord(fQuimbala);
-    std::string_view first = readName(name1);
-    std::string_view second = readName(name2);
-    std::uint8_t chan = readByte(fQuimbala);
-    std::uint8_t keyt = readByte(fQuimbala);
-    std::uint8_t velt = readByte(fQuimbala);
-    std::uint8_t port = readByte(fQuimbala);
-    std::uint8_t flags = readByte(fQuimbala);
-
-    startSection(asciifile::kTrackHeader);
-    fAsc.print(kTrackLine, tnum, first, second, (flags & kTrackFlag2) ? 0 : 1, flags & kTrackFlag4, keyt, velt,
-               port, chan, (flags & kTrackSelected) ? '*' : ' ');
+    TrackStats t = readTrackStatsBody(body);
+    startSection(e, asciifile::kTrackHeader);
+    e.fAsc.print(kTrackLine, t.tnum, t.name1, t.name2, (t.flags & kTrackFlag2) ? 0 : 1, t.flags & kTrackFlag4, t.keyt,
+                 t.velt, t.port, t.chan, (t.flags & kTrackSelected) ? '*' : ' ');
 }
 
-void readTrackEvents()
+void readTrackEvents(Export& e, RecordBody& body)
 {
-    suckUpLength(fQuimbala);
-    std::uint16_t tnum = readWord(fQuimbala);
-    std::uint16_t numEvents = readWord(fQuimbala);
-
-    startSection(asciifile::kStreamHeader);
-    fAsc.print(common::format<"%u\n%u\n">, tnum, numEvents);
-    for (unsigned k = 0; k < numEvents; ++k) {
-        st_event_20 event = readEvent(fQuimbala);
+    TrackEventsHead head = readTrackEventsHead(body);
+    startSection(e, asciifile::kStreamHeader);
+    e.fAsc.print(common::format<"%u\n%u\n">, head.tnum, head.numEvents);
+    for (unsigned k = 0; k < head.numEvents; ++k) {
+        st_event_20 event = readEvent(body);
         const asciifile::EventKind* kind = asciifile::kindOfStatus(event.stat);
-        fAsc.print(kEventPrefix, event.stat & 0x0F, event.time, kindsym(event.stat));
+        e.fAsc.print(kEventPrefix, event.stat & 0x0F, event.time, kindsym(event.stat));
         // An event of no known kind keeps all its values on a line of its own.
         int values = kind ? kind->dataCount : 3;
         if (values == 3)
-            fAsc.print(kThreeData, event.data[0], event.data[1], event.dur);
+            e.fAsc.print(kThreeData, event.data[0], event.data[1], event.dur);
         else if (values == 2)
-            fAsc.print(kTwoData, event.data[0], event.data[1]);
+            e.fAsc.print(kTwoData, event.data[0], event.data[1]);
         else
-            fAsc.print(kOneData, event.data[0]);
+            e.fAsc.print(kOneData, event.data[0]);
     }
 }
 
-void readVarsA()
+void readVarsA(Export& e, RecordBody& body)
 {
-    suckUpLength(fQuimbala);
-    st_varsA vars = readVars(fQuimbala);
-
-    startSection(asciifile::kVarsHeader);
+    st_varsA vars = readVars(body);
+    startSection(e, asciifile::kVarsHeader);
     for (const asciifile::VarsKey& key : asciifile::varsKeys()) {
         std::uint32_t value = asciifile::getVar(vars, key);
-        fAsc.put(key.key);
-        fAsc.put('=');
+        e.fAsc.put(key.key);
+        e.fAsc.put('=');
         if (key.isSigned)
-            fAsc.putSigned(static_cast<std::int16_t>(value));
+            e.fAsc.putSigned(static_cast<std::int16_t>(value));
         else
-            fAsc.putUnsigned(value);
-        fAsc.put('\n');
+            e.fAsc.putUnsigned(value);
+        e.fAsc.put('\n');
     }
 }
 
-void readTempoMap()
+void readTempoMap(Export& e, RecordBody& body)
 {
-    suckUpLength(fQuimbala);
-    std::uint16_t count = readWord(fQuimbala);
-
-    startSection(asciifile::kTempoMapHeader);
-    fAsc.print("%u\n", count);
+    std::uint16_t count = readTempoCount(body);
+    startSection(e, asciifile::kTempoMapHeader);
+    e.fAsc.print("%u\n", count);
     for (unsigned k = 0; k < count; ++k) {
-        st_tempo20 entry = readTempo(fQuimbala);
-        fAsc.print(common::format<"%lu %u\n">, entry.tick, entry.bpm);
+        st_tempo20 entry = readTempo(body);
+        e.fAsc.print(common::format<"%lu %u\n">, entry.tick, entry.bpm);
     }
 }
 
-void readMeterMap()
+void readMeterMap(Export& e, RecordBody& body)
 {
-    suckUpLength(fQuimbala);
-    std::uint16_t count = readWord(fQuimbala);
-
-    startSection(asciifile::kMeterMapHeader);
-    fAsc.print("%u\n", count);
+    std::uint16_t count = readMeterCount(body);
+    startSection(e, asciifile::kMeterMapHeader);
+    e.fAsc.print("%u\n", count);
     for (unsigned k = 0; k < count; ++k) {
-        st_meter20 entry = readMeter(fQuimbala);
+        st_meter20 entry = readMeter(body);
         // The note value as a 32-bit shift: codes of 32 and more shift the 1 out.
         std::uint32_t noteValue = entry.den < 32 ? std::uint32_t{1} << entry.den : 0;
-        fAsc.print(common::format<"%u %u/%u\n">, entry.meas, entry.bpm, noteValue);
+        e.fAsc.print(common::format<"%u %u/%u\n">, entry.meas, entry.bpm, noteValue);
     }
 }
 
-void readSysxBuffer()
+void readSysxBuffer(Export& e, RecordBody& body)
 {
-    LstringBuffer name;
-    suckUpLength(fQuimbala);
-    std::uint8_t slot = readByte(fQuimbala);
-    std::uint16_t len = readWord(fQuimbala);
-    std::uint8_t autosend = readByte(fQuimbala);
-    std::string_view text = readName(name);
-
-    startSection(asciifile::kSysxHeader);
-    fAsc.print("%d \"%s\" %d %u\n", slot, text, autosend, len);
-    for (unsigned k = 0; k < len; ++k)
-        fAsc.print(kOneData, readByte(fQuimbala));
+    SysexHead head = readSysexHead(body);
+    startSection(e, asciifile::kSysxHeader);
+    e.fAsc.print("%d \"%s\" %d %u\n", head.slot, head.name, head.autosend, head.len);
+    for (unsigned k = 0; k < head.len; ++k)
+        e.fAsc.print(kOneData, readByte(body));
 }
 
-void readRegionEntry()
+void readRegionEntry(Export&, RecordBody&)
 {
-    skipRecord("Skipping Region Memory record.\n");
+    err().put("Skipping Region Memory record.\n");
 }
 
-void readComments()
+void readComments(Export&, RecordBody&)
 {
-    skipRecord("Skipping Comments record.\n");
+    err().put("Skipping Comments record.\n");
 }
 
-void readTrackOffset()
+void readTrackOffset(Export&, RecordBody&)
 {
-    skipRecord("Skipping Track Offsets record.\n");
+    err().put("Skipping Track Offsets record.\n");
 }
 
-void convertRecords()
+void convertRecords(Export& e)
 {
-    readRecords(fQuimbala, {kReaders, truncatedFile, checkWritten});
-    fAsc.put("\n\n[END]\n");
-    if (!fAsc.close())
-        writeFailed();
-    fQuimbala.close();
+    readRecords(e.conversion.source, e, {kReaders, truncatedFile, checkWritten});
+    e.fAsc.put("\n\n[END]\n");
+    common::finishConversion(e.conversion);
 }
 
 }  // namespace wrkexport

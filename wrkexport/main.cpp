@@ -1,66 +1,55 @@
 // wrkexport: converts a work file into the equivalent ASCII file.
 #include "common/console.hpp"
-#include "common/files.hpp"
-#include "common/names.hpp"
-#include "workfile/read.hpp"
+#include "common/converter.hpp"
+#include "workfile/loop.hpp"
 #include "wrkexport/export.hpp"
 
 namespace {
 
 constexpr std::string_view kTitle =
     "Quimbala (TM) Release 2.0 .WRK ===> .ASC File Conversion Utility, Oct 19 1988";
-constexpr std::string_view kNotices =
+
+constexpr common::ConverterForm kForm = {
+    {
+        "wrkexport", kTitle,
+        "usage: wrkexport [work-file [ASCII-file]]\n"
+        "       wrkexport --help | --version\n",
+        "Converts a Quimbala 2.0 work file (.WRK) into the equivalent ASCII file\n"
+        "(.ASC): one section per record, CR LF line ends.\n"
+        "\n"
+        "With two names nothing is asked. With one, the ASCII file's name is asked\n"
+        "for; with none (or more than two) both names are asked for. A name without\n"
+        "an extension gets .WRK or .ASC; an empty answer for the ASCII file puts it\n"
+        "beside the work file, and an empty answer for the work file ends the program.\n"
+        "Prompts go to standard error; the answers are lines of standard input.\n"
+        "\n"
+        "Exit status: 0 after a complete conversion, 1 after any error. A work file\n"
+        "that ends before its end record leaves no ASCII file behind.\n"
+        "\n"
+        "See wrkexport(1) and quimbala-asc(5).\n",
+    },
     "Copyright (C) 1988 Quimbala Software. All rights reserved.\n"
     "\n"
     "The Quimbala ASCII file format is placed in the public domain;\n"
     "anyone may read and write files in it.\n"
-    "\n";
-
-constexpr common::About kAbout = {
-    "wrkexport", kTitle,
-    "usage: wrkexport [work-file [ASCII-file]]\n"
-    "       wrkexport --help | --version\n",
-    "Converts a Quimbala 2.0 work file (.WRK) into the equivalent ASCII file\n"
-    "(.ASC): one section per record, CR LF line ends.\n"
-    "\n"
-    "With two names nothing is asked. With one, the ASCII file's name is asked\n"
-    "for; with none (or more than two) both names are asked for. A name without\n"
-    "an extension gets .WRK or .ASC; an empty answer for the ASCII file puts it\n"
-    "beside the work file, and an empty answer for the work file ends the program.\n"
-    "Prompts go to standard error; the answers are lines of standard input.\n"
-    "\n"
-    "Exit status: 0 after a complete conversion, 1 after any error. A work file\n"
-    "that ends before its end record leaves no ASCII file behind.\n"
-    "\n"
-    "See wrkexport(1) and quimbala-asc(5).\n",
-};
-
-constexpr common::NamePrompts kPrompts = {
-    "SOURCE Work File [.WRK]: ", ".WRK", "TARGET Ascii File [%s.ASC]: ", ".ASC",
-    common::NamePrompts::Shows::BaseName,
+    "\n",
+    {"SOURCE Work File [.WRK]: ", ".WRK", "TARGET Ascii File [%s.ASC]: ", ".ASC", common::NamePrompts::Shows::BaseName},
+    {"ERROR: %s %s\a\n"},
+    workfile::kCannotOpenWorkFile,
+    "Cannot open ASCII file",
+    "Cannot write ASCII file",
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    using namespace wrkexport;
+    common::Conversion conversion(kForm);
+    common::startConversion(conversion, argc, argv);
+    workfile::checkWorkHeader(conversion);
 
-    common::FileNames names = common::startConverter(argc, argv, kAbout, kNotices, kPrompts);
-    wrkfname = names.source;
-    ascfname = names.target;
-
-    if (!workfile::fQuimbala.open(wrkfname))
-        err_exit("Cannot open Quimbala file", wrkfname);
-    // Opening the target truncates it, so a target that is the source is refused first.
-    if (common::sameFile(wrkfname, ascfname) || !fAsc.open(ascfname, common::TextOut::LineEnd::CrLf)) {
-        workfile::fQuimbala.close();
-        err_exit("Cannot open ASCII file", ascfname);
-    }
-    if (workfile::readQuimbalaHeader() == 0)
-        err_exit("Not a Quimbala 2.0 file", "");
-
-    writeCommentBlock();
-    convertRecords();
+    wrkexport::Export e(conversion);
+    wrkexport::writeCommentBlock(e);
+    wrkexport::convertRecords(e);
     common::quit(0);
 }

@@ -7,40 +7,25 @@
 
 namespace wrkimport {
 
-std::uint32_t lineNumber = 0;
-int errorCount = 0;
-std::string_view currentLine;
-
 namespace {
 
 constexpr char kEndOfText = 0x1A;
-
-common::InFile* input = nullptr;
-// The input is taken in blocks and split into lines here. A 0x1A byte cuts
-// its block short, and nothing after it is read.
 constexpr std::size_t kBlockSize = 1 << 16;
-char block[kBlockSize];
-std::size_t blockPos = 0;
-std::size_t blockFill = 0;
-bool textEnded = false;
-// A line that runs over the end of a block is put together here; its storage
-// is reused from line to line. A line inside a block is seen where it stands.
-std::string lineBuffer;
 
 // Takes the next block; false when the text has ended.
-bool nextBlock()
+bool nextBlock(LineReader& r)
 {
-    if (textEnded)
+    if (r.textEnded)
         return false;
-    blockPos = 0;
-    blockFill = input->read(block, kBlockSize);
-    if (const void* end = std::memchr(block, kEndOfText, blockFill)) {
-        blockFill = static_cast<std::size_t>(static_cast<const char*>(end) - block);
-        textEnded = true;
+    r.blockPos = 0;
+    r.blockFill = r.input.read(r.block.get(), kBlockSize);
+    if (const void* end = std::memchr(r.block.get(), kEndOfText, r.blockFill)) {
+        r.blockFill = static_cast<std::size_t>(static_cast<const char*>(end) - r.block.get());
+        r.textEnded = true;
     }
-    if (blockFill == 0)
-        textEnded = true;
-    return blockFill > 0;
+    if (r.blockFill == 0)
+        r.textEnded = true;
+    return r.blockFill > 0;
 }
 
 struct RawLine {
@@ -49,30 +34,30 @@ struct RawLine {
 };
 
 // The next line; false when nothing is left. A last line without LF keeps a CR it ends in.
-bool readLine(RawLine& line)
+bool readLine(LineReader& r, RawLine& line)
 {
-    lineBuffer.clear();
+    r.lineBuffer.clear();
     bool gathered = false;
     for (;;) {
-        if (blockPos == blockFill && !nextBlock()) {
-            line = {lineBuffer, false};
-            return !lineBuffer.empty();
+        if (r.blockPos == r.blockFill && !nextBlock(r)) {
+            line = {r.lineBuffer, false};
+            return !r.lineBuffer.empty();
         }
-        const char* start = block + blockPos;
-        std::size_t available = blockFill - blockPos;
+        const char* start = r.block.get() + r.blockPos;
+        std::size_t available = r.blockFill - r.blockPos;
         const void* lineEnd = std::memchr(start, '\n', available);
         if (!lineEnd) {
-            lineBuffer.append(start, available);
-            blockPos = blockFill;
+            r.lineBuffer.append(start, available);
+            r.blockPos = r.blockFill;
             gathered = true;
             continue;
         }
         std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - start);
-        blockPos += length + 1;
+        r.blockPos += length + 1;
         std::string_view text(start, length);
         if (gathered) {
-            lineBuffer.append(start, length);
-            text = lineBuffer;
+            r.lineBuffer.append(start, length);
+            text = r.lineBuffer;
         }
         if (!text.empty() && text.back() == '\r')
             text.remove_suffix(1);
@@ -89,30 +74,22 @@ std::string_view trimLeadingSpaces(std::string_view text)
 
 }  // namespace
 
-void startInput(common::InFile& in)
-{
-    input = &in;
-    textEnded = false;
-    blockPos = blockFill = 0;
-    lineNumber = 0;
-    errorCount = 0;
-    currentLine = {};
-}
+LineReader::LineReader(common::InFile& in) : input(in), block(new char[kBlockSize]) {}
 
-bool nextLine()
+bool nextLine(LineReader& r)
 {
     RawLine line;
-    while (readLine(line)) {
-        ++lineNumber;
+    while (readLine(r, line)) {
+        ++r.lineNumber;
         // A line with its line end keeps its trailing spaces; only a last line without one loses them.
         std::string_view text = line.hadLineEnd ? trimLeadingSpaces(line.text) : trimSpaces(line.text);
         text = text.substr(0, text.find(';'));
         if (!text.empty()) {
-            currentLine = text;
+            r.currentLine = text;
             return true;
         }
     }
-    currentLine = {};
+    r.currentLine = {};
     return false;
 }
 
@@ -125,17 +102,16 @@ std::string_view trimSpaces(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-void syntaxError(std::string_view message, std::string_view detail)
+void syntaxError(LineReader& r, std::string_view message, std::string_view detail)
 {
-    common::err().print("SYNTAX ERROR line %lu: %s\n %s\n", lineNumber, message, detail);
-    if (++errorCount == kMaxErrors)
+    common::err().print("SYNTAX ERROR line %lu: %s\n %s\n", r.lineNumber, message, detail);
+    if (++r.errorCount == kMaxErrors)
         fatalError("Too many errors", "Aborting.");
 }
 
 void fatalError(std::string_view first, std::string_view second)
 {
-    common::err().print("ERROR: %s, %s\n", first, second);
-    common::quit(1);
+    common::fatal(kFatalForm, first, second);
 }
 
 }  // namespace wrkimport

@@ -5,33 +5,52 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/binfile.hpp"
+#include "common/fatal.hpp"
 
 namespace wrkimport {
 
-// Lines read so far, comment and empty lines included: the number in messages.
-extern std::uint32_t lineNumber;
+// How wrkimport words its fatal messages: "ERROR: first, second".
+inline constexpr common::MessageForm kFatalForm = {"ERROR: %s, %s\n"};
 // Syntax errors of the whole file; the fifteenth ends the program.
-extern int errorCount;
 inline constexpr int kMaxErrors = 15;
-// The current significant line; empty once the input has ended.
-extern std::string_view currentLine;
 
-// Starts reading a new input from its first line.
-void startInput(common::InFile& input);
+// The reading of one input's lines.
+struct LineReader {
+    explicit LineReader(common::InFile& in);
+
+    common::InFile& input;
+    // Lines read so far, comment and empty lines included: the number in messages.
+    std::uint32_t lineNumber = 0;
+    int errorCount = 0;
+    // The current significant line; empty once the input has ended.
+    std::string_view currentLine;
+
+    // The input is taken in blocks and split into lines where they stand. A
+    // 0x1A byte cuts its block short, and nothing after it is read. A line that
+    // runs over the end of a block is put together in lineBuffer, whose storage
+    // is reused from line to line.
+    std::unique_ptr<char[]> block;
+    std::size_t blockPos = 0;
+    std::size_t blockFill = 0;
+    bool textEnded = false;
+    std::string lineBuffer;
+};
 
 // Moves to the next significant line; false, with currentLine empty, at the end of the input.
-bool nextLine();
+bool nextLine(LineReader& lines);
 
 // The text without the space characters at its start and end (tabs stay).
 std::string_view trimSpaces(std::string_view text);
 
 // Reports one malformed line and counts it; the fifteenth ends the program.
-void syntaxError(std::string_view message, std::string_view detail);
+void syntaxError(LineReader& lines, std::string_view message, std::string_view detail);
 
-// "ERROR: first, second" and exit status 1; files are flushed and closed by the ending of the program.
+// "ERROR: first, second" and exit status 1; the work file written so far stays.
 [[noreturn]] void fatalError(std::string_view first, std::string_view second);
 
 }  // namespace wrkimport

@@ -17,15 +17,7 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// The entries of the section being read; reused, so memory is one section at a time.
-std::vector<st_event_20> events;
-std::vector<st_meter20> meters;
-std::vector<st_tempo20> tempos;
-std::vector<std::uint8_t> sysexData;
-TrackStats track;
-SysexHead sysex;
-
-using SectionReader = void (*)(RecordSink&);
+using SectionReader = void (*)(AsciiReader&);
 
 struct Section {
     std::string_view header;
@@ -52,34 +44,34 @@ SectionReader findSection(std::string_view header)
     return nullptr;
 }
 
-void announceSection()
+void announceSection(AsciiReader& r)
 {
-    common::err().print("Section '%s'\n", currentLine);
+    common::err().print("Section '%s'\n", r.lines.currentLine);
 }
 
 // Skips lines up to the next header or the end of the input.
-void skipToHeader()
+void skipToHeader(AsciiReader& r)
 {
-    while (nextLine() && !isHeaderLine(currentLine)) {
+    while (nextLine(r.lines) && !isHeaderLine(r.lines.currentLine)) {
     }
 }
 
 // A name as the work file keeps it: at most the 255 characters of an Lstring.
-std::string_view takeName(std::string_view name)
+std::string_view takeName(AsciiReader& r, std::string_view name)
 {
     if (name.size() > kMaxLstring)
-        syntaxError("Name too long", name);
+        syntaxError(r.lines, "Name too long", name);
     return name.substr(0, kMaxLstring);
 }
 
 // The count line of a counted section; a count the work file cannot hold is
 // reported, and its lines are still read so that nothing after them is misread.
-std::uint32_t readCount()
+std::uint32_t readCount(AsciiReader& r)
 {
-    nextLine();
-    std::uint32_t count = leadingNumber(currentLine);
+    nextLine(r.lines);
+    std::uint32_t count = leadingNumber(r.lines.currentLine);
     if (count > kMaxEntries)
-        syntaxError("Count exceeds 65535", currentLine);
+        syntaxError(r.lines, "Count exceeds 65535", r.lines.currentLine);
     return count;
 }
 
@@ -108,32 +100,32 @@ std::string_view takeToken(std::string_view& text)
 }
 
 // One key and its value; the rest of the line is ignored.
-void readVarsLine(st_varsA& vars)
+void readVarsLine(AsciiReader& r, st_varsA& vars)
 {
-    std::string_view text = currentLine;
+    std::string_view text = r.lines.currentLine;
     std::string_view key = takeToken(text);
     std::string_view value = takeToken(text);
     if (key.empty())
-        return syntaxError("Bad syntax", "(null)");
+        return syntaxError(r.lines, "Bad syntax", "(null)");
     if (value.empty())
-        return syntaxError("Bad syntax", key);
+        return syntaxError(r.lines, "Bad syntax", key);
     const asciifile::VarsKey* field = asciifile::findVarsKey(key);
     if (!field)
-        return syntaxError("Unknown [VARS] variable", key);
+        return syntaxError(r.lines, "Unknown [VARS] variable", key);
     std::uint32_t number = 0;
     if (ItemScan(value).number(number).count() != 1)
-        return syntaxError("Bad syntax", key);
+        return syntaxError(r.lines, "Bad syntax", key);
     asciifile::setVar(vars, *field, number);
 }
 
 // An event line: channel, time, kind letter and the kind's data numbers. A line
 // without a known letter takes the kind of the section's previous event.
-st_event_20 readEventLine(const asciifile::EventKind*& kind)
+st_event_20 readEventLine(AsciiReader& r, const asciifile::EventKind*& kind)
 {
     std::uint16_t chan = 0, first = 0, second = 0, third = 0;
     std::uint32_t time = 0;
     char letter = 0;
-    int items = ItemScan(currentLine)
+    int items = ItemScan(r.lines.currentLine)
                     .number(chan)
                     .number(time)
                     .character(letter)
@@ -145,10 +137,10 @@ st_event_20 readEventLine(const asciifile::EventKind*& kind)
         if (const asciifile::EventKind* found = asciifile::kindOfLetter(letter))
             kind = found;
         else
-            syntaxError("Unknown event type", currentLine);
+            syntaxError(r.lines, "Unknown event type", r.lines.currentLine);
     }
     if (items != 3 + kind->dataCount)
-        syntaxError("Bad number of data parameters in [STREAM]", currentLine);
+        syntaxError(r.lines, "Bad number of data parameters in [STREAM]", r.lines.currentLine);
 
     st_event_20 event{};
     event.time = time & kTimeMask;
@@ -160,11 +152,11 @@ st_event_20 readEventLine(const asciifile::EventKind*& kind)
     return event;
 }
 
-st_meter20 readMeterLine()
+st_meter20 readMeterLine(AsciiReader& r)
 {
     std::uint16_t meas = 0, beats = 0, noteValue = 0;
-    if (ItemScan(currentLine).number(meas).number(beats).literal('/').number(noteValue).count() != 3)
-        syntaxError("Wrong number of [METERMAP] parameters", currentLine);
+    if (ItemScan(r.lines.currentLine).number(meas).number(beats).literal('/').number(noteValue).count() != 3)
+        syntaxError(r.lines, "Wrong number of [METERMAP] parameters", r.lines.currentLine);
     st_meter20 entry{};
     entry.meas = meas;
     entry.bpm = low8(beats);
@@ -172,12 +164,12 @@ st_meter20 readMeterLine()
     return entry;
 }
 
-st_tempo20 readTempoLine()
+st_tempo20 readTempoLine(AsciiReader& r)
 {
     std::uint32_t tick = 0;
     std::uint16_t bpm = 0;
-    if (ItemScan(currentLine).number(tick).number(bpm).count() != 2)
-        syntaxError("Wrong number of [TEMPOMAP] parameters", currentLine);
+    if (ItemScan(r.lines.currentLine).number(tick).number(bpm).count() != 2)
+        syntaxError(r.lines, "Wrong number of [TEMPOMAP] parameters", r.lines.currentLine);
     st_tempo20 entry{};
     entry.tick = tick;
     entry.bpm = bpm;
@@ -186,59 +178,58 @@ st_tempo20 readTempoLine()
 }
 
 // A [TRACK] line whose names cannot be found ends the program.
-[[noreturn]] void badTrackNames(std::string_view detail)
+[[noreturn]] void badTrackNames(AsciiReader& r, std::string_view detail)
 {
-    syntaxError("Wrong number of [TRACK] parameters", detail);
+    syntaxError(r.lines, "Wrong number of [TRACK] parameters", detail);
     fatalError("", "");
 }
 
 }  // namespace
 
-void readSections(common::InFile& input, RecordSink& sink)
+void readSections(AsciiReader& r)
 {
-    startInput(input);
-    if (!nextLine())
+    if (!nextLine(r.lines))
         return;
     for (;;) {
-        if (!isHeaderLine(currentLine)) {
+        if (!isHeaderLine(r.lines.currentLine)) {
             // Lines outside a section are passed over without a word.
-            if (!nextLine())
+            if (!nextLine(r.lines))
                 return;
-        } else if (SectionReader read = findSection(currentLine)) {
-            read(sink);
+        } else if (SectionReader read = findSection(r.lines.currentLine)) {
+            read(r);
         } else {
-            common::err().print("Unknown record type '%s' - skipping.\n", currentLine);
-            skipToHeader();
+            common::err().print("Unknown record type '%s' - skipping.\n", r.lines.currentLine);
+            skipToHeader(r);
         }
     }
 }
 
-void readVarsSection(RecordSink& sink)
+void readVarsSection(AsciiReader& r)
 {
-    announceSection();
+    announceSection(r);
     st_varsA vars = asciifile::defaultVars();
-    while (nextLine() && !isHeaderLine(currentLine))
-        readVarsLine(vars);
-    sink.writeVars(vars);
+    while (nextLine(r.lines) && !isHeaderLine(r.lines.currentLine))
+        readVarsLine(r, vars);
+    r.sink.writeVars(vars);
 }
 
-void readTrackSection(RecordSink& sink)
+void readTrackSection(AsciiReader& r)
 {
-    announceSection();
-    nextLine();
-    std::string_view text = currentLine;
+    announceSection(r);
+    nextLine(r.lines);
+    std::string_view text = r.lines.currentLine;
     std::size_t open1 = text.find('"');
     if (open1 == npos)
-        badTrackNames(text);
+        badTrackNames(r, text);
     std::size_t close1 = text.find('"', open1 + 1);
     std::size_t open2 = close1 == npos ? npos : text.find('"', close1 + 1);
     std::size_t close2 = open2 == npos ? npos : text.find('"', open2 + 1);
     if (close2 == npos)
-        badTrackNames(text.substr(0, open1));
+        badTrackNames(r, text.substr(0, open1));
 
-    track.tnum = low16(leadingNumber(text.substr(0, open1)));
-    track.name1 = takeName(trimSpaces(text.substr(open1 + 1, close1 - open1 - 1)));
-    track.name2 = takeName(trimSpaces(text.substr(open2 + 1, close2 - open2 - 1)));
+    r.track.tnum = low16(leadingNumber(text.substr(0, open1)));
+    r.track.name1 = takeName(r, trimSpaces(text.substr(open1 + 1, close1 - open1 - 1)));
+    r.track.name2 = takeName(r, trimSpaces(text.substr(open2 + 1, close2 - open2 - 1)));
 
     // A missing number leaves its field 0, a missing first flag number its flag clear.
     std::string_view rest = text.substr(close2 + 1);
@@ -254,100 +245,100 @@ void readTrackSection(RecordSink& sink)
                     .character(mark)
                     .count();
     if (items != 6 && items != 7)
-        syntaxError("Wrong number of [TRACK] parameters", rest);
-    track.keyt = low8(keyt);
-    track.velt = low8(velt);
-    track.port = low8(port);
-    track.chan = low8(chan);
-    track.flags = static_cast<std::uint8_t>((flag1 == 0 ? kTrackFlag2 : 0) | (flag2 != 0 ? kTrackFlag4 : 0) |
+        syntaxError(r.lines, "Wrong number of [TRACK] parameters", rest);
+    r.track.keyt = low8(keyt);
+    r.track.velt = low8(velt);
+    r.track.port = low8(port);
+    r.track.chan = low8(chan);
+    r.track.flags = static_cast<std::uint8_t>((flag1 == 0 ? kTrackFlag2 : 0) | (flag2 != 0 ? kTrackFlag4 : 0) |
                                             (items == 7 ? kTrackSelected : 0));
-    sink.writeTrackStats(track);
-    nextLine();
+    r.sink.writeTrackStats(r.track);
+    nextLine(r.lines);
 }
 
-void readStreamSection(RecordSink& sink)
+void readStreamSection(AsciiReader& r)
 {
-    announceSection();
-    nextLine();
-    std::uint16_t tnum = low16(leadingNumber(currentLine));
-    std::uint32_t count = readCount();
-    startEntries(events, count);
+    announceSection(r);
+    nextLine(r.lines);
+    std::uint16_t tnum = low16(leadingNumber(r.lines.currentLine));
+    std::uint32_t count = readCount(r);
+    startEntries(r.events, count);
     const asciifile::EventKind* kind = asciifile::kindOfLetter('N');
     // Every counted line becomes an event, faulty or not, so the record holds its count.
     for (std::uint32_t k = 0; k < count; ++k) {
-        nextLine();
-        keepEntry(events, readEventLine(kind));
+        nextLine(r.lines);
+        keepEntry(r.events, readEventLine(r, kind));
     }
-    sink.writeTrackEvents(tnum, events);
-    nextLine();
+    r.sink.writeTrackEvents(tnum, r.events);
+    nextLine(r.lines);
 }
 
-void readMeterMapSection(RecordSink& sink)
+void readMeterMapSection(AsciiReader& r)
 {
-    announceSection();
-    std::uint32_t count = readCount();
-    startEntries(meters, count);
+    announceSection(r);
+    std::uint32_t count = readCount(r);
+    startEntries(r.meters, count);
     for (std::uint32_t k = 0; k < count; ++k) {
-        nextLine();
-        keepEntry(meters, readMeterLine());
+        nextLine(r.lines);
+        keepEntry(r.meters, readMeterLine(r));
     }
-    sink.writeMeterMap(meters);
-    nextLine();
+    r.sink.writeMeterMap(r.meters);
+    nextLine(r.lines);
 }
 
-void readTempoMapSection(RecordSink& sink)
+void readTempoMapSection(AsciiReader& r)
 {
-    announceSection();
-    std::uint32_t count = readCount();
-    startEntries(tempos, count);
+    announceSection(r);
+    std::uint32_t count = readCount(r);
+    startEntries(r.tempos, count);
     for (std::uint32_t k = 0; k < count; ++k) {
-        nextLine();
-        keepEntry(tempos, readTempoLine());
+        nextLine(r.lines);
+        keepEntry(r.tempos, readTempoLine(r));
     }
-    sink.writeTempoMap(tempos);
-    nextLine();
+    r.sink.writeTempoMap(r.tempos);
+    nextLine(r.lines);
 }
 
-void readSysxSection(RecordSink& sink)
+void readSysxSection(AsciiReader& r)
 {
-    announceSection();
-    nextLine();
-    std::string_view text = currentLine;
+    announceSection(r);
+    nextLine(r.lines);
+    std::string_view text = r.lines.currentLine;
     std::size_t open = text.find('"');
     std::size_t close = open == npos ? npos : text.find('"', open + 1);
-    sysex.slot = low8(leadingNumber(text.substr(0, open)));
+    r.sysex.slot = low8(leadingNumber(text.substr(0, open)));
 
     // Without its name or numbers the buffer gets an empty name, 0 and no data lines.
     std::uint16_t autosend = 0;
     std::uint32_t count = 0;
     if (close == npos) {
-        sysex.name.clear();
-        syntaxError("Wrong number of [SYSX] parameters", text);
+        r.sysex.name.clear();
+        syntaxError(r.lines, "Wrong number of [SYSX] parameters", text);
     } else {
-        sysex.name = takeName(text.substr(open + 1, close - open - 1));
+        r.sysex.name = takeName(r, text.substr(open + 1, close - open - 1));
         std::string_view rest = text.substr(close + 1);
         if (ItemScan(rest).number(autosend).number(count).count() != 2)
-            syntaxError("Wrong number of [SYSX] parameters", rest);
+            syntaxError(r.lines, "Wrong number of [SYSX] parameters", rest);
         else if (count > kMaxEntries)
-            syntaxError("Count exceeds 65535", text);
+            syntaxError(r.lines, "Count exceeds 65535", text);
     }
-    sysex.autosend = low8(autosend);
+    r.sysex.autosend = low8(autosend);
 
-    startEntries(sysexData, count);
-    for (std::uint32_t k = 0; k < count && nextLine(); ++k)
-        keepEntry(sysexData, low8(leadingNumber(currentLine)));
+    startEntries(r.sysexData, count);
+    for (std::uint32_t k = 0; k < count && nextLine(r.lines); ++k)
+        keepEntry(r.sysexData, low8(leadingNumber(r.lines.currentLine)));
     // Lines missing at the end of the input give the byte 0.
-    sysexData.resize(std::min(count, kMaxEntries), 0);
-    sysex.len = static_cast<std::uint16_t>(sysexData.size());
-    sink.writeSysxBuffer(sysex, sysexData);
-    nextLine();
+    r.sysexData.resize(std::min(count, kMaxEntries), 0);
+    r.sysex.len = static_cast<std::uint16_t>(r.sysexData.size());
+    r.sink.writeSysxBuffer(r.sysex, r.sysexData);
+    nextLine(r.lines);
 }
 
-void readEndSection(RecordSink& sink)
+void readEndSection(AsciiReader& r)
 {
-    announceSection();
-    sink.writeEndRecord();
-    nextLine();
+    announceSection(r);
+    r.sink.writeEndRecord();
+    nextLine(r.lines);
 }
 
 }  // namespace wrkimport

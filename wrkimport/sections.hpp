@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "common/binfile.hpp"
 #include "workfile/records.hpp"
+#include "wrkimport/lines.hpp"
 
 namespace wrkimport {
 
@@ -27,18 +29,33 @@ public:
     virtual void writeEndRecord() = 0;
 };
 
+// The reading of one ASCII file: its lines, where its records go, and the
+// entries of the section being read (reused, so memory is one section at a time).
+struct AsciiReader {
+    AsciiReader(common::InFile& input, RecordSink& s) : lines(input), sink(s) {}
+
+    LineReader lines;
+    RecordSink& sink;
+    std::vector<workfile::st_event_20> events;
+    std::vector<workfile::st_meter20> meters;
+    std::vector<workfile::st_tempo20> tempos;
+    std::vector<std::uint8_t> sysexData;
+    workfile::TrackStats track;
+    workfile::SysexHead sysex;
+};
+
 // Reads the whole input and hands every record to the sink; returns at the
 // end of the input, and not at all after a fatal error.
-void readSections(common::InFile& input, RecordSink& sink);
+void readSections(AsciiReader& reader);
 
-// The section readers: each finds its header in currentLine and leaves the
-// next significant line there.
-void readVarsSection(RecordSink& sink);
-void readTrackSection(RecordSink& sink);
-void readStreamSection(RecordSink& sink);
-void readMeterMapSection(RecordSink& sink);
-void readTempoMapSection(RecordSink& sink);
-void readSysxSection(RecordSink& sink);
-void readEndSection(RecordSink& sink);
+// The section readers: each finds its header in the current line and leaves
+// the next significant line there.
+void readVarsSection(AsciiReader& reader);
+void readTrackSection(AsciiReader& reader);
+void readStreamSection(AsciiReader& reader);
+void readMeterMapSection(AsciiReader& reader);
+void readTempoMapSection(AsciiReader& reader);
+void readSysxSection(AsciiReader& reader);
+void readEndSection(AsciiReader& reader);
 
 }  // namespace wrkimport

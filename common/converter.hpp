@@ -1,0 +1,63 @@
+// The life every converter shares: its banner and the two names, the source
+// opened, a target that is the source itself refused before anything is
+// truncated, the target created; then one of three ends: the target
+// finished, a source that ends too early, or a failure in the converter's
+// own words. Each converter gives what it says as data (ConverterForm).
+#pragma once
+
+#include <string_view>
+
+#include "about.hpp"
+#include "binfile.hpp"
+#include "fatal.hpp"
+#include "names.hpp"
+#include "target.hpp"
+
+namespace common {
+
+struct ConverterForm {
+    About about;
+    std::string_view notices;           // the banner's lines after the title
+    NamePrompts prompts;
+    MessageForm fatalForm;              // how its fatal messages are worded
+    std::string_view cannotOpenSource;  // e.g. "Cannot open Quimbala file"
+    std::string_view cannotOpenTarget;  // e.g. "Cannot open ASCII file"
+    std::string_view cannotWriteTarget; // e.g. "Cannot write ASCII file"
+    // What a fatal error that names no other rule does with the partial target.
+    Partial onFailure = Partial::Remove;
+};
+
+struct Conversion {
+    explicit Conversion(const ConverterForm& f) : form(f) {}
+    Conversion(const Conversion&) = delete;
+    Conversion& operator=(const Conversion&) = delete;
+
+    const ConverterForm& form;
+    FileNames names;
+    InFile source;
+    Target target;
+    // What the converter writes the target through, once it does.
+    Flushable* writer = nullptr;
+    // What becomes of the partial target when the run ends before finishConversion.
+    Partial onFailure = form.onFailure;
+};
+
+// --help and --version, the banner, the names, and both files open. From
+// here on, however the program ends (a fatal error anywhere, common::quit),
+// the conversion's files are closed first, the target as onFailure says.
+void startConversion(Conversion& c, int argc, char** argv);
+
+// Ends the run with "what" and "detail" in the converter's form, status 1;
+// the writer's bytes are sent first, and a partial target kept or removed.
+[[noreturn]] void failConversion(Conversion& c, std::string_view what, std::string_view detail, Partial partial);
+// The target could not be written: "Cannot write ... <target>", the partial target removed.
+[[noreturn]] void targetWriteFailed(Conversion& c);
+// The source ended before its end: `message` on standard output, the partial
+// target removed, status 1.
+[[noreturn]] void sourceEndedEarly(Conversion& c, std::string_view message);
+
+// The conversion is complete: the writer flushed, the target made the result;
+// a write that failed on the way ends the run as targetWriteFailed.
+void finishConversion(Conversion& c);
+
+}  // namespace common
