@@ -8,6 +8,7 @@
 #include "support/run.hpp"
 #include "support/workbuilder.hpp"
 #include "workfile/loop.hpp"
+#include "workfile/maps.hpp"
 #include "workfile/read.hpp"
 #include "workfile/write.hpp"
 
@@ -232,6 +233,66 @@ TEST(RecordLoop, BodiesOfEverySizeKeepTheReadingInStep)
     common::out().flush();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown record type 200, skipping...\n");
     EXPECT_EQ(seen.log, "stats 7;stats 3;events 2;stats 8;");
+}
+
+TEST(Maps, MeasuresStartWhereTheMetersBeforeThemEnd)
+{
+    // 3/4 from measure 2, 6/8 from measure 4, at 120 ticks to the quarter; given out of order.
+    const st_meter20 entries[] = {{0, 4, 6, 3, 0, 0}, {0, 2, 3, 2, 0, 0}};
+    MeasureMap map(entries, 120);
+    const std::pair<std::uint32_t, std::uint64_t> starts[] = {
+        {0, 0}, {1, 0}, {2, 480}, {3, 840}, {4, 1200}, {5, 1560}, {10, 1200 + 6 * 360},
+    };
+    for (auto [measure, tick] : starts)
+        EXPECT_EQ(map.measureStart32(measure), tick * 32) << measure;
+    ASSERT_EQ(map.changes().size(), 2u);
+    EXPECT_EQ(map.changes()[0].measure, 2u);
+    EXPECT_EQ(map.changes()[0].tick(), 480u);
+    EXPECT_EQ(map.changes()[1].tick(), 1200u);
+    EXPECT_EQ(map.leftOut(), 0u);
+}
+
+TEST(Maps, EntriesThatAreNoMeterAreLeftOutAndTwoForAMeasureBothKept)
+{
+    const st_meter20 entries[] = {
+        {0, 0, 2, 1, 0, 0},  // measure 0 counts as 1: 2/2
+        {0, 3, 0, 2, 0, 0},  // numerator 0
+        {0, 3, 5, 6, 0, 0},  // code 6
+        {0, 3, 7, 3, 0, 0},  // 7/8 from measure 3 ...
+        {0, 3, 5, 3, 0, 0},  // ... then 5/8 in the same measure, which holds
+    };
+    MeasureMap map(entries, 96);
+    EXPECT_EQ(map.leftOut(), 2u);
+    ASSERT_EQ(map.changes().size(), 3u);
+    EXPECT_EQ(map.changes()[0].measure, 1u);
+    EXPECT_EQ(map.changes()[1].tick(), 2u * 384);
+    EXPECT_EQ(map.changes()[2].tick(), 2u * 384);
+    EXPECT_EQ(map.changes()[2].meter.numerator, 5);
+    EXPECT_EQ(map.measureStart32(4), (2 * 384 + 5 * 48) * 32u);
+}
+
+// A measure of 1/32 at one tick to the quarter lasts an eighth of a tick:
+// eight of them make one tick, summed exactly.
+TEST(Maps, FractionsOfATickAddUpExactly)
+{
+    const st_meter20 entries[] = {{0, 1, 1, 5, 0, 0}};
+    MeasureMap map(entries, 1);
+    EXPECT_EQ(map.measureLength32({1, 5}), 4u);
+    EXPECT_EQ(map.measureStart32(9) / 32, 1u);
+    EXPECT_EQ(map.measureStart32(8) / 32, 0u);
+    // The widest measure: 255/1 at 32767 ticks to the quarter.
+    EXPECT_EQ(MeasureMap({}, 32767).measureLength32({255, 0}), 255ull * 4 * 32767 * 32);
+}
+
+TEST(Maps, TemposInTickOrderWithoutThoseOfNoTempo)
+{
+    const st_tempo20 entries[] = {{480, 0, 90, 0.0}, {0, 0, 120, 0.0}, {480, 0, 0, 0.0}, {480, 0, 100, 0.0}};
+    TempoMap map(entries);
+    EXPECT_EQ(map.leftOut, 1u);
+    ASSERT_EQ(map.changes.size(), 3u);
+    EXPECT_EQ(map.changes[0].bpm, 120);
+    EXPECT_EQ(map.changes[1].bpm, 90);
+    EXPECT_EQ(map.changes[2].bpm, 100);
 }
 
 TEST(Header, AcceptsEveryVersionButZero)
