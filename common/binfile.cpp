@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -151,6 +152,53 @@ static bool writeAll(int fd, const unsigned char* bytes, std::size_t n, std::int
             return false;
         done += static_cast<std::size_t>(w);
     }
+    return true;
+}
+
+namespace {
+
+// A copy of everything the descriptor gives, in a temporary file that has no
+// name, to be read from its start; -1 when it cannot be made.
+int spoolToTemporary(int fd)
+{
+    const char* dir = std::getenv("TMPDIR");
+    int copy = ::open(dir && *dir ? dir : "/tmp", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (copy < 0)
+        return -1;
+    bool ok = true;
+    unsigned char block[1 << 16];
+    for (ssize_t n; ok && (n = ::read(fd, block, sizeof block)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0 && writeAll(copy, block, static_cast<std::size_t>(n), -1);
+    }
+    if (!ok || ::lseek(copy, 0, SEEK_SET) != 0) {
+        ::close(copy);
+        return -1;
+    }
+    return copy;
+}
+
+}  // namespace
+
+bool InFile::makeRewindable()
+{
+    if (fd_ < 0 || ::lseek(fd_, 0, SEEK_CUR) >= 0)
+        return fd_ >= 0;
+    int copy = spoolToTemporary(fd_);
+    if (copy < 0)
+        return false;
+    ::close(fd_);
+    fd_ = copy;
+    return true;
+}
+
+bool InFile::rewind()
+{
+    if (fd_ < 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+        return false;
+    eof_ = error_ = false;
+    pos_ = fill_ = 0;
     return true;
 }
 

@@ -58,6 +58,12 @@ public:
     }
     // Moves forward n bytes; past the end the file simply reports its end.
     void skip(std::uint64_t n);
+    // For a reader that takes two passes, before it reads anything: an input
+    // that cannot seek (a pipe) is copied whole into an unnamed temporary
+    // file and read from there. False when that copy cannot be made.
+    bool makeRewindable();
+    // Starts again at the first byte; false when the input cannot seek.
+    bool rewind();
     // The bytes read ahead and not yet taken, read from the file first when
     // none are left: empty only at the end of the file or after a read error.
     // A reader that scans them takes what it used with skip(n).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -219,6 +220,49 @@ TEST(BinFile, SkipThroughAPipeReadsOver)
     ::close(fds[0]);
     in.skip(7);
     EXPECT_EQ(in.get(), '7');
+}
+
+// A reader of two passes reads a file, and a pipe, twice alike.
+TEST(BinFile, AFileAndAPipeAreReadAgainFromTheStart)
+{
+    std::string bytes(200000, '\0');
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = static_cast<char>(k * 7);
+    auto readAll = [](InFile& in) {
+        std::string got;
+        for (int c = in.get(); c >= 0; c = in.get())
+            got += static_cast<char>(c);
+        return got;
+    };
+    TempDir dir;
+    writeFile(dir / "f", bytes);
+    InFile file;
+    ASSERT_TRUE(file.open(dir / "f"));
+    ASSERT_TRUE(file.makeRewindable());
+    EXPECT_EQ(readAll(file), bytes);
+    ASSERT_TRUE(file.rewind());
+    EXPECT_EQ(readAll(file), bytes);
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        ::close(fds[0]);
+        std::size_t done = 0;
+        while (done < bytes.size())
+            done += static_cast<std::size_t>(::write(fds[1], bytes.data() + done, bytes.size() - done));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    InFile pipe;
+    ASSERT_TRUE(pipe.open("/dev/fd/" + std::to_string(fds[0])));
+    ::close(fds[0]);
+    EXPECT_FALSE(pipe.rewind());
+    ASSERT_TRUE(pipe.makeRewindable());
+    EXPECT_EQ(readAll(pipe), bytes);
+    ASSERT_TRUE(pipe.rewind());
+    EXPECT_EQ(readAll(pipe), bytes);
+    ::waitpid(writer, nullptr, 0);
 }
 
 // Writes of every size land whole, whether the buffer holds them, they
