@@ -30,17 +30,20 @@ TextOut& err()
     return stream;
 }
 
-std::string readAnswer()
+std::optional<std::string> readAnswer()
 {
     std::string line;
-    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+    int c = std::getchar();
+    if (c == EOF)
+        return std::nullopt;
+    for (; c != EOF && c != '\n'; c = std::getchar())
         line.push_back(static_cast<char>(c));
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line;
 }
 
-std::string ask(std::string_view prompt)
+std::optional<std::string> ask(std::string_view prompt)
 {
     err().put(prompt);
     return readAnswer();

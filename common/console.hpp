@@ -3,6 +3,7 @@
 // order), answers to prompts read as lines, and the one way out.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,12 +14,13 @@ namespace common {
 TextOut& out();
 TextOut& err();
 
-// Reads one line from standard input without its line end (LF or CR LF);
-// the end of the input gives what was read so far, so often the empty answer.
-std::string readAnswer();
+// Reads one line from standard input without its line end (LF or CR LF); the
+// end of the input gives what was read so far, and nothing when no character
+// came before it.
+std::optional<std::string> readAnswer();
 
 // Writes a prompt on standard error and reads the answer.
-std::string ask(std::string_view prompt);
+std::optional<std::string> ask(std::string_view prompt);
 
 // Flushes both console streams and ends the program with the status.
 [[noreturn]] void quit(int status);

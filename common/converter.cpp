@@ -36,7 +36,7 @@ void closeRunning(int)
 void startConversion(Conversion& c, int argc, char** argv)
 {
     c.names = startConverter(argc, argv, c.form.about, c.form.notices, c.form.prompts);
-    if (!c.source.open(c.names.source))
+    if (!c.source.openReadable(c.names.source))
         fatal(c.form.fatalForm, c.form.cannotOpenSource, c.names.source);
     // Creating the target truncates it, so a target that is the source is refused first.
     if (sameFile(c.names.source, c.names.target) || !c.target.create(c.names.target)) {
@@ -47,15 +47,15 @@ void startConversion(Conversion& c, int argc, char** argv)
     atQuit(closeRunning);
 }
 
-void failConversion(Conversion& c, std::string_view what, std::string_view detail, Partial partial)
+void failConversion(Conversion& c, std::string_view what, std::string_view detail)
 {
-    c.onFailure = partial;
+    c.onFailure = Partial::Remove;
     fatal(c.form.fatalForm, what, detail);
 }
 
 void targetWriteFailed(Conversion& c)
 {
-    failConversion(c, c.form.cannotWriteTarget, c.names.target, Partial::Remove);
+    failConversion(c, c.form.cannotWriteTarget, c.names.target);
 }
 
 void sourceEndedEarly(Conversion& c, std::string_view message)

@@ -23,8 +23,6 @@ struct ConverterForm {
     std::string_view cannotOpenSource;  // e.g. "Cannot open Quimbala file"
     std::string_view cannotOpenTarget;  // e.g. "Cannot open ASCII file"
     std::string_view cannotWriteTarget; // e.g. "Cannot write ASCII file"
-    // What a fatal error that names no other rule does with the partial target.
-    Partial onFailure = Partial::Remove;
 };
 
 struct Conversion {
@@ -39,7 +37,7 @@ struct Conversion {
     // What the converter writes the target through, once it does.
     Flushable* writer = nullptr;
     // What becomes of the partial target when the run ends before finishConversion.
-    Partial onFailure = form.onFailure;
+    Partial onFailure = Partial::Remove;
 };
 
 // --help and --version, the banner, the names, and both files open. From
@@ -47,13 +45,13 @@ struct Conversion {
 // the conversion's files are closed first, the target as onFailure says.
 void startConversion(Conversion& c, int argc, char** argv);
 
-// Ends the run with "what" and "detail" in the converter's form, status 1;
-// the writer's bytes are sent first, and a partial target kept or removed.
-[[noreturn]] void failConversion(Conversion& c, std::string_view what, std::string_view detail, Partial partial);
-// The target could not be written: "Cannot write ... <target>", the partial target removed.
+// Ends the run with "what" and "detail" in the converter's form, status 1,
+// the target as it was.
+[[noreturn]] void failConversion(Conversion& c, std::string_view what, std::string_view detail);
+// The target could not be written: "Cannot write ... <target>", the target as it was.
 [[noreturn]] void targetWriteFailed(Conversion& c);
-// The source ended before its end: `message` on standard output, the partial
-// target removed, status 1.
+// The source ended before its end: `message` on standard output, the target
+// as it was, status 1.
 [[noreturn]] void sourceEndedEarly(Conversion& c, std::string_view message);
 
 // The conversion is complete: the writer flushed, the target made the result;

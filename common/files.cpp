@@ -1,6 +1,5 @@
 #include "files.hpp"
 
-#include <cstdio>
 #include <sys/stat.h>
 
 namespace common {
@@ -13,11 +12,10 @@ bool sameFile(const std::string& a, const std::string& b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-void removeOutput(const std::string& path)
+bool fileExists(const std::string& path)
 {
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        std::remove(path.c_str());
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace common

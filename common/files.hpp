@@ -8,8 +8,7 @@ namespace common {
 // True when both names lead to one existing file (same device and inode).
 bool sameFile(const std::string& a, const std::string& b);
 
-// Removes a partly written output file; a device or anything else that is
-// not a regular file (a link to /dev/full, /dev/null itself) is left alone.
-void removeOutput(const std::string& path);
+// True when a file of that name exists (a link counts when it leads somewhere).
+bool fileExists(const std::string& path);
 
 }  // namespace common

@@ -19,6 +19,9 @@ struct NamePrompts {
     // What fills the %s of the target prompt: the source's base name, or
     // the whole default target path.
     enum class Shows { BaseName, DefaultPath } shows;
+    // What the source is, for the line that tells the input ended at its
+    // prompt: "wrkimport: no ASCII file named; give it on the command line".
+    const char* sourceKind;
 };
 
 struct FileNames {
@@ -26,12 +29,17 @@ struct FileNames {
     std::string target;
 };
 
-// Nothing when the source answer is empty (the program then ends with status 1).
-std::optional<FileNames> takeFileNames(int argc, char** argv, const NamePrompts& prompts);
+// A source name without an extension gets the default one, in upper case; in
+// lower case when only a file of that name exists ("tune" finds "tune.asc").
+// Nothing when the source answer is empty, or the input ends at its prompt
+// (which is told on standard error as `program` tells it); the program then
+// ends with status 1.
+std::optional<FileNames> takeFileNames(int argc, char** argv, std::string_view program,
+                                       const NamePrompts& prompts);
 
 // The start of every converter's run: --help and --version answered, then
 // the banner (an empty line, the title line, the notices) on standard output,
-// then the two names; an empty source answer ends the program with status 1.
+// then the two names; no source name ends the program with status 1.
 FileNames startConverter(int argc, char** argv, const About& about, std::string_view notices,
                          const NamePrompts& prompts);
 

@@ -1,12 +1,18 @@
-// The file a converter writes, from its creation to the end of the run: made
-// the result when the conversion is complete, or abandoned after a failure,
-// a partial file then kept or removed as the failure asks.
+// The file a converter writes. A target that is a regular file, or none yet,
+// is written as a new temporary file in its folder (beside the file a link
+// names), which replaces it only when the run gives a result: a failure, or
+// an ending signal, removes the temporary file and leaves the target exactly
+// as it was. A replaced file keeps its permission bits; a new one gets 0666
+// less the umask. A target that is not a regular file (a device, a FIFO, a
+// terminal) is written in place.
 #pragma once
 
 #include <string>
 
 namespace common {
 
+// What a failed run makes of what it wrote: nothing (the target stays as it
+// was), or the result all the same (a partial result that counts).
 enum class Partial { Keep, Remove };
 
 class Target {
@@ -16,18 +22,21 @@ public:
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
 
-    // Creates or truncates the file; false when it cannot be.
+    // False when the file cannot be written: its folder takes no new file,
+    // or the target is there and may not be written.
     bool create(const std::string& path);
     int fd() const { return fd_; }
 
-    // The conversion is complete; false when the file could not be closed.
+    // The conversion is complete; false when the file could not be completed.
     bool commit();
-    // The conversion failed. Only a regular file is removed: a device, or a
-    // link to one, is left alone.
+    // The conversion failed; a partial result replaces the target only when kept.
     void abandon(Partial partial);
 
 private:
-    std::string path_;
+    void removeTemporary();
+
+    std::string final_;  // the file that the result replaces, links followed
+    std::string temp_;   // the temporary file; empty when written in place
     int fd_ = -1;
 };
 

@@ -18,7 +18,7 @@ void unknownRecord(int id)
 void checkWorkHeader(common::Conversion& c)
 {
     if (readQuimbalaHeader(c.source) == 0)
-        common::failConversion(c, kNotAWorkFile, "", common::Partial::Keep);
+        common::failConversion(c, kNotAWorkFile, "");
 }
 
 void truncatedWorkFile(common::Conversion& c)

@@ -26,7 +26,7 @@ inline constexpr std::string_view kCannotOpenWorkFile = "Cannot open Quimbala fi
 inline constexpr std::string_view kNotAWorkFile = "Not a Quimbala 2.0 file";
 
 // Checks the header of the conversion's source; a file that is no work file
-// ends the run with kNotAWorkFile, the target left as it is.
+// ends the run with kNotAWorkFile, the target left as it was.
 void checkWorkHeader(common::Conversion& c);
 
 // The end of a reader's run when the next record ID cannot be read.

@@ -38,7 +38,7 @@ char askClef(Copy& copy, unsigned trackNumber)
         out().print(kClefQuestion, trackNumber);
         int key = readKeyPress();
         if (key < 0)
-            common::failConversion(copy.conversion, "Unexpected end of input", "", common::Partial::Remove);
+            common::failConversion(copy.conversion, "Unexpected end of input", "");
         out().put('\n');
         char clef = static_cast<char>(std::tolower(key));
         if (clef == kTreble || clef == kBass)
@@ -76,7 +76,7 @@ bool convertTrack(Copy& copy, RecordBody& body)
     if (copy.fCopyist.failed())
         common::targetWriteFailed(copy.conversion);
     if (copy.conversion.source.error())
-        common::failConversion(copy.conversion, "File error", "", common::Partial::Keep);
+        common::failConversion(copy.conversion, "File error", "");
     return true;
 }
 

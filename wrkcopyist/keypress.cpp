@@ -7,17 +7,20 @@
 #include <unistd.h>
 
 #include "common/console.hpp"
+#include "common/signals.hpp"
 
 namespace wrkcopyist {
 
 namespace {
 
+// Ctrl-D, which a terminal in key mode hands over as a byte: the end of the input.
+constexpr int kEndOfTransmission = 0x04;
+
+// The terminal's mode while no key is awaited, for the exit and the ending
+// signals to restore: process-wide, as the terminal is.
 termios savedMode;
 volatile std::sig_atomic_t keyMode = 0;  // the terminal is in key mode, savedMode restores it
 bool guardsInstalled = false;
-
-// Signals that end the program while it waits; each one puts the terminal back first.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void restoreTerminal()
 {
@@ -27,31 +30,14 @@ void restoreTerminal()
     }
 }
 
-void restoreAndDie(int signal)
-{
-    restoreTerminal();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-// Once per run: the terminal is restored at exit and on the ending signals
-// that the program does not ignore.
+// Once per run: the terminal is restored at exit and on the ending signals.
 void installGuards()
 {
     if (guardsInstalled)
         return;
     guardsInstalled = true;
     std::atexit(restoreTerminal);
-    for (int signal : kEndingSignals) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
-            current.sa_handler != SIG_DFL)
-            continue;
-        struct sigaction guard {};
-        guard.sa_handler = restoreAndDie;
-        sigemptyset(&guard.sa_mask);
-        ::sigaction(signal, &guard, nullptr);
-    }
+    common::onEndingSignal(restoreTerminal);
 }
 
 // Non-canonical input without echo, one byte at a time; false when standard
@@ -81,7 +67,7 @@ int readKeyPress()
     int key = std::getchar();
     if (terminal)
         restoreTerminal();
-    if (key == EOF)
+    if (key == EOF || (terminal && key == kEndOfTransmission))
         return -1;
     common::out().put(static_cast<char>(key));
     common::out().flush();

@@ -7,7 +7,8 @@
 namespace wrkcopyist {
 
 // Flushes standard output (so that a question written there shows), waits
-// for a key and echoes it; gives the key 0-255, or -1 at the end of the input.
+// for a key and echoes it; gives the key 0-255, or -1 at the end of the input
+// (Ctrl-D from a terminal).
 int readKeyPress();
 
 }  // namespace wrkcopyist

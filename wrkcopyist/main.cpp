@@ -33,7 +33,7 @@ constexpr common::ConverterForm kForm = {
     "Copyright (C) 1988 Quimbala Software. All rights reserved.\n"
     "\n",
     {"SOURCE Quimbala Work File [.WRK]: ", ".WRK", "TARGET Copyist Stream File [%s]: ", ".STR",
-     common::NamePrompts::Shows::DefaultPath},
+     common::NamePrompts::Shows::DefaultPath, "work file"},
     {"%s...%s\a\n"},
     workfile::kCannotOpenWorkFile,
     "Cannot open Copyist file",

@@ -33,7 +33,8 @@ constexpr common::ConverterForm kForm = {
     "The Quimbala ASCII file format is placed in the public domain;\n"
     "anyone may read and write files in it.\n"
     "\n",
-    {"SOURCE Work File [.WRK]: ", ".WRK", "TARGET Ascii File [%s.ASC]: ", ".ASC", common::NamePrompts::Shows::BaseName},
+    {"SOURCE Work File [.WRK]: ", ".WRK", "TARGET Ascii File [%s.ASC]: ", ".ASC", common::NamePrompts::Shows::BaseName,
+     "work file"},
     {"ERROR: %s %s\a\n"},
     workfile::kCannotOpenWorkFile,
     "Cannot open ASCII file",

@@ -37,13 +37,12 @@ constexpr common::ConverterForm kForm = {
     "Reads a song in the public Quimbala ASCII file format\n"
     "and writes it as a Quimbala work file.\n"
     "\n",
-    {"SOURCE Ascii File [.ASC]: ", ".ASC", "TARGET Work File [%s.WRK]: ", ".WRK", common::NamePrompts::Shows::BaseName},
+    {"SOURCE Ascii File [.ASC]: ", ".ASC", "TARGET Work File [%s.WRK]: ", ".WRK", common::NamePrompts::Shows::BaseName,
+     "ASCII file"},
     wrkimport::kFatalForm,
     "Cannot open ASCII file",
     "Cannot open .WRK file",
     "Cannot write .WRK file",
-    // A fatal error leaves the records written so far.
-    common::Partial::Keep,
 };
 
 }  // namespace
@@ -58,7 +57,7 @@ int main(int argc, char** argv)
     common::OutFile fWrk;
     fWrk.attach(conversion.target.fd());
     conversion.writer = &fWrk;
-    WorkFileWriter writer(fWrk, conversion.names.target);
+    WorkFileWriter writer(fWrk, conversion.names.target, &conversion.onFailure);
     workfile::writeQuimbalaHeader(fWrk);
     // A long file has many section lines: they go out in blocks, and quit() sends the rest.
     common::err().setAutoFlush(false);

@@ -7,16 +7,26 @@ namespace wrkimport {
 
 using namespace workfile;
 
-void WorkFileWriter::checkWrites()
+void WorkFileWriter::keepOnFailure(common::Partial partial)
 {
-    if (stream_.failed())
-        fatalError("Cannot write .WRK file", name_);
+    if (onFailure_)
+        *onFailure_ = partial;
 }
 
+void WorkFileWriter::checkWrites()
+{
+    if (!stream_.failed())
+        return;
+    keepOnFailure(common::Partial::Remove);
+    fatalError("Cannot write .WRK file", name_);
+}
+
+// A fatal error from here on keeps the records written so far.
 void WorkFileWriter::finishRecord(std::uint64_t lengthAt)
 {
     endRecord(stream_, lengthAt);
     checkWrites();
+    keepOnFailure(common::Partial::Keep);
 }
 
 void WorkFileWriter::writeVars(const st_varsA& vars)
@@ -84,12 +94,13 @@ void WorkFileWriter::writeEndRecord()
 {
     writeByte(stream_, kEndRecord);
     checkWrites();
+    keepOnFailure(common::Partial::Keep);
 }
 
 void WorkFileWriter::close()
 {
     if (!stream_.close())
-        fatalError("Cannot write .WRK file", name_);
+        checkWrites();
 }
 
 }  // namespace wrkimport

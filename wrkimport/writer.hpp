@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/binfile.hpp"
+#include "common/target.hpp"
 #include "wrkimport/sections.hpp"
 
 namespace wrkimport {
@@ -13,7 +14,13 @@ namespace wrkimport {
 class WorkFileWriter : public RecordSink {
 public:
     // `name` is the work file's name for the message of a failing write.
-    WorkFileWriter(common::OutFile& stream, std::string name) : stream_(stream), name_(std::move(name)) {}
+    // When given, `onFailure` learns what a fatal error is to make of the
+    // work file: a file that holds a record is kept, one that holds none or
+    // whose writing failed is not.
+    WorkFileWriter(common::OutFile& stream, std::string name, common::Partial* onFailure = nullptr)
+        : stream_(stream), name_(std::move(name)), onFailure_(onFailure)
+    {
+    }
 
     void writeVars(const workfile::st_varsA& vars) override;
     void writeTrackStats(const workfile::TrackStats& track) override;
@@ -31,8 +38,11 @@ private:
     void finishRecord(std::uint64_t lengthAt);
     void checkWrites();
 
+    void keepOnFailure(common::Partial partial);
+
     common::OutFile& stream_;
     std::string name_;
+    common::Partial* onFailure_;
 };
 
 }  // namespace wrkimport

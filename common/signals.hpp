@@ -1,0 +1,13 @@
+// The signals that end a program from outside (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT): what it must undo first, such as removing a temporary file or
+// putting the terminal back, runs before the program ends with the signal's
+// usual status. Each task must be safe inside a signal handler.
+#pragma once
+
+namespace common {
+
+// Adds a task, once, for every later ending signal; at most a few per run.
+// Signals the program was started with ignored stay ignored.
+void onEndingSignal(void (*task)());
+
+}  // namespace common
