@@ -59,7 +59,7 @@ std::string bigMidiFile()
 
 TEST(Faults, ADiskThatFillsUpDuringTheConversion)
 {
-    enum class Target { Removed, Kept, None };
+    enum class Target { Removed, None };
     const struct {
         const char* program;
         std::string sourceName;
@@ -69,15 +69,15 @@ TEST(Faults, ADiskThatFillsUpDuringTheConversion)
         std::string err;
         Target target;
     } cases[] = {
-        // The partial ASCII file is removed, as on any failure after it was created.
+        // No target is made, as on any failure: the partial one is removed.
         {"wrkexport", "song.wrk", bigWorkFile(), {"song.wrk", "song.asc"}, false,
          "ERROR: Cannot write ASCII file song.asc\a\n", Target::Removed},
-        // A failure found after a track (its notes fill more than a buffer) removes the stream file.
+        // A failure found after a track (its notes fill more than a buffer) leaves no stream file.
         {"wrkcopyist", "song.wrk", bigWorkFile(), {"song.wrk", "song.str"}, false,
          "Cannot write Copyist file...song.str\a\n", Target::Removed},
-        // The work file stays: wrkimport never removes it, it holds the records finished before.
+        // A work file whose writing failed does not count as the records written before.
         {"wrkimport", "song.asc", bigAsciiFile(), {"song.asc", "song.wrk"}, false,
-         "Section '[STREAM]'\nERROR: Cannot write .WRK file, song.wrk\n", Target::Kept},
+         "Section '[STREAM]'\nERROR: Cannot write .WRK file, song.wrk\n", Target::Removed},
         // The compilation stops after the voice whose output was lost.
         {"scorecomp", "song.sc", bigScore(), {"song.sc"}, true, "cannot write standard output\n", Target::None},
         {"smfscore", "song.mid", bigMidiFile(), {"song.mid"}, true, "cannot write standard output\n", Target::None},
@@ -91,14 +91,8 @@ TEST(Faults, ADiskThatFillsUpDuringTheConversion)
         Outcome r = runWith(c.program, c.args, dir.path(), "t", c.stdoutFull ? full : limited);
         EXPECT_EQ(r.status, 1) << c.program;
         EXPECT_EQ(r.err, c.err) << c.program;
-        if (c.target != Target::None) {
-            std::string target = dir / c.args[1];
-            EXPECT_EQ(fileExists(target), c.target == Target::Kept) << c.program;
-        }
-        if (c.target == Target::Kept) {
-            std::string kept = readFile(dir / c.args[1]);
-            EXPECT_LE(kept.size(), 100000u) << c.program;
-            EXPECT_EQ(kept.substr(0, 8), "QUIMBALA") << c.program;
+        if (c.target == Target::Removed) {
+            EXPECT_FALSE(fileExists(dir / c.args[1])) << c.program;
         }
     }
 }

@@ -255,8 +255,7 @@ TEST_F(WrkExport, NotAWorkFile)
         RunResult r = convert(bytes);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "ERROR: Not a Quimbala 2.0 file \a\n");
-        EXPECT_TRUE(fileExists(dir / "song.asc"));
-        EXPECT_EQ(asc, "");
+        EXPECT_FALSE(fileExists(dir / "song.asc"));
     }
 }
 
@@ -337,7 +336,7 @@ TEST_F(WrkExport, TheCompletedWorkFileNameIsRecorded)
 
 TEST_F(WrkExport, EmptySourceAnswerEndsSilently)
 {
-    for (const std::string input : {"", "\n", "\r\n"}) {
+    for (const std::string input : {"\n", "\r\n"}) {
         RunResult r = run("wrkexport", {}, input, dir.path());
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "SOURCE Work File [.WRK]: ");

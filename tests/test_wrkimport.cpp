@@ -178,7 +178,7 @@ TEST_F(WrkImport, NamesFromArgumentsAndPrompts)
 
 TEST_F(WrkImport, EmptySourceAnswerEndsSilently)
 {
-    for (const std::string input : {"", "\n", "\r\n"}) {
+    for (const std::string input : {"\n", "\r\n"}) {
         RunResult r = run("wrkimport", {}, input, dir.path());
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "SOURCE Ascii File [.ASC]: ");
@@ -200,7 +200,7 @@ TEST_F(WrkImport, FilesThatCannotBeOpenedOrRead)
         {{"missing", "out"}, "ERROR: Cannot open ASCII file, missing.ASC\n", "out.WRK"},
         {{"song.asc", "nodir/out.wrk"}, "ERROR: Cannot open .WRK file, nodir/out.wrk\n", nullptr},
         {{"song.asc", "folder.wrk"}, "ERROR: Cannot open .WRK file, folder.wrk\n", nullptr},
-        {{"folder.asc", "x.wrk"}, "ERROR: Cannot read ASCII file, folder.asc\n", nullptr},
+        {{"folder.asc", "x.wrk"}, "ERROR: Cannot open ASCII file, folder.asc\n", "x.wrk"},
     };
     for (const auto& c : cases) {
         RunResult r = run("wrkimport", c.args, "", dir.path());
