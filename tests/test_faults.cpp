@@ -9,10 +9,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "support/midibuilder.hpp"
+#include "fixtures/midi.hpp"
+#include "fixtures/work.hpp"
 #include "support/outcome.hpp"
 #include "support/run.hpp"
-#include "support/workbuilder.hpp"
 
 using namespace testsupport;
 using namespace std::string_literals;

@@ -4,7 +4,7 @@
 
 #include "common/binfile.hpp"
 #include "support/run.hpp"
-#include "support/workbuilder.hpp"
+#include "fixtures/work.hpp"
 #include "workfile/read.hpp"
 #include "workfile/write.hpp"
 

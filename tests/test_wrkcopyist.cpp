@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fixtures/work.hpp"
 #include "support/outcome.hpp"
 #include "support/run.hpp"
 #include "support/terminal.hpp"
-#include "support/workbuilder.hpp"
 
 using namespace testsupport;
 

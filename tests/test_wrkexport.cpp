@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fixtures/work.hpp"
 #include "support/run.hpp"
-#include "support/workbuilder.hpp"
 
 using namespace testsupport;
 

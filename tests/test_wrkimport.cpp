@@ -6,8 +6,8 @@
 
 #include "asciifile/tables.hpp"
 #include "common/binfile.hpp"
+#include "fixtures/work.hpp"
 #include "support/run.hpp"
-#include "support/workbuilder.hpp"
 #include "workfile/write.hpp"
 #include "wrkimport/writer.hpp"
 
