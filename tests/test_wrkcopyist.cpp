@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "fixtures/work.hpp"
-#include "support/outcome.hpp"
 #include "support/run.hpp"
 #include "support/terminal.hpp"
 
@@ -445,11 +444,11 @@ TEST_F(WrkCopyist, AWriteThatFailsLaterRemovesThePartialFile)
               WorkBuilder().trackStats(0, "", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote, kNote, kNote}).end().str());
     RunOptions fullAt270;
     fullAt270.fileLimit = 270;
-    EXPECT_EQ(runWith("wrkcopyist", {"song.wrk", "song.str"}, dir.path(), "t", fullAt270).status, 1);
+    EXPECT_EQ(run("wrkcopyist", {"song.wrk", "song.str"}, "t", dir.path(), fullAt270).status, 1);
     EXPECT_FALSE(fileExists(dir / "song.str"));
     RunOptions fullAt294;
     fullAt294.fileLimit = 294;
-    EXPECT_EQ(runWith("wrkcopyist", {"song.wrk", "song.str"}, dir.path(), "t", fullAt294).status, 0);
+    EXPECT_EQ(run("wrkcopyist", {"song.wrk", "song.str"}, "t", dir.path(), fullAt294).status, 0);
     EXPECT_EQ(readFile(dir / "song.str").size(), 294u);
 }
 
