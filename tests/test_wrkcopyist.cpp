@@ -433,7 +433,7 @@ TEST_F(WrkCopyist, AFullDiskIsAFailure)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "Cannot write Copyist file...full.str\a\n");
         EXPECT_EQ(afterBanner(r.out), "");
-        EXPECT_TRUE(fileExists("/dev/full"));
+        EXPECT_EQ(linkTarget(dir / "full.str"), "/dev/full");
     }
 }
 

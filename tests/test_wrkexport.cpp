@@ -251,7 +251,7 @@ TEST_F(WrkExport, AFullDiskIsAFailure)
     RunResult r = run("wrkexport", {"song.wrk", "full.asc"}, "", dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: Cannot write ASCII file full.asc\a\n");
-    EXPECT_TRUE(fileExists("/dev/full"));
+    EXPECT_EQ(linkTarget(dir / "full.asc"), "/dev/full");
 }
 
 TEST_F(WrkExport, NamesFromArgumentsAndPrompts)

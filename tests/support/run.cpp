@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,16 @@ void writeFile(const std::string& path, const std::string& bytes)
 bool fileExists(const std::string& path)
 {
     return ::access(path.c_str(), F_OK) == 0;
+}
+
+std::string linkTarget(const std::string& path)
+{
+    struct stat link;
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return "";
+    std::string target(static_cast<std::size_t>(link.st_size) + 1, '\0');
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    return n < 0 ? "" : target.substr(0, static_cast<std::size_t>(n));
 }
 
 namespace {

@@ -53,6 +53,8 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
+// Where a symbolic link points, or "" when the path is no symbolic link.
+std::string linkTarget(const std::string& path);
 
 }  // namespace testsupport
 
