@@ -283,8 +283,8 @@ TEST_F(WrkCopyist, EndOfInputWhileAskingIsFatal)
 }
 
 // The names are answered a line each, then the clef key follows: reading the
-// answers must leave it for the clef question. (The names themselves are
-// tested with the other converters' in test_converters.cpp.)
+// answers must leave it for the clef question. (How the names are taken is
+// tested for all converters in test_converters.cpp.)
 TEST_F(WrkCopyist, TheClefKeyFollowsTheAnsweredNames)
 {
     ::mkdir((dir / "songs").c_str(), 0755);
