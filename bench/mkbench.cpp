@@ -8,83 +8,31 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "common/textout.hpp"
+#include "fixtures/midi.hpp"
+
+using fixtures::bytes;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-// A MIDI track chunk built from delta-timed events, with running status.
+// A MIDI track of delta-timed events with running status, counting its channel events.
 class Track {
 public:
-    void delta(std::uint32_t ticks)
+    void channel(std::uint32_t ticks, const std::string& message)
     {
-        unsigned char groups[5];
-        int n = 0;
-        do {
-            groups[n++] = ticks & 0x7F;
-            ticks >>= 7;
-        } while (ticks != 0);
-        while (n > 1)
-            body_.push_back(static_cast<unsigned char>(groups[--n] | 0x80));
-        body_.push_back(groups[0]);
-    }
-    void channel(std::uint32_t ticks, unsigned status, unsigned d0, int d1 = -1)
-    {
-        delta(ticks);
-        if (status != running_)
-            body_.push_back(static_cast<unsigned char>(status));
-        running_ = status;
-        body_.push_back(static_cast<unsigned char>(d0));
-        if (d1 >= 0)
-            body_.push_back(static_cast<unsigned char>(d1));
+        track_.message(ticks, message);
         ++events_;
     }
-    void meta(std::uint32_t ticks, unsigned type, const Bytes& data)
-    {
-        delta(ticks);
-        body_.push_back(0xFF);
-        body_.push_back(static_cast<unsigned char>(type));
-        body_.push_back(static_cast<unsigned char>(data.size()));
-        body_.insert(body_.end(), data.begin(), data.end());
-        running_ = 0;
-    }
-    void append(Bytes& file) const
-    {
-        Bytes chunk = {'M', 'T', 'r', 'k'};
-        std::uint32_t n = static_cast<std::uint32_t>(body_.size() + 4);
-        for (int shift = 24; shift >= 0; shift -= 8)
-            chunk.push_back(static_cast<unsigned char>(n >> shift));
-        file.insert(file.end(), chunk.begin(), chunk.end());
-        file.insert(file.end(), body_.begin(), body_.end());
-        const unsigned char eot[] = {0x00, 0xFF, 0x2F, 0x00};
-        file.insert(file.end(), eot, eot + 4);
-    }
+    void meta(std::uint32_t ticks, unsigned type, const std::string& data) { track_.meta(ticks, type, data); }
+    // The track's chunk, closed by an end of track.
+    std::string chunk() { return track_.endOfTrack().chunk(); }
     std::size_t events() const { return events_; }
 
 private:
-    Bytes body_;
-    unsigned running_ = 0;
+    fixtures::Track track_;
     std::size_t events_ = 0;
 };
-
-Bytes midiHeader(unsigned format, unsigned tracks, unsigned division)
-{
-    return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<unsigned char>(format), 0,
-            static_cast<unsigned char>(tracks), static_cast<unsigned char>(division >> 8),
-            static_cast<unsigned char>(division)};
-}
-
-bool save(const char* path, const Bytes& bytes)
-{
-    FILE* f = std::fopen(path, "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
 
 std::uint32_t lcg(std::uint32_t& state)
 {
@@ -96,61 +44,59 @@ int midi(double factor, const char* path)
 {
     const unsigned kTracks = 16;
     const std::size_t perTrack = static_cast<std::size_t>(2000000 * factor / (kTracks - 1));
-    Bytes file = midiHeader(1, kTracks, 96);
+    std::string file = fixtures::midiHeader(1, kTracks, 96);
     std::size_t total = 0;
 
     Track tempo;
-    tempo.meta(0, 0x03, {'B', 'e', 'n', 'c', 'h'});
-    tempo.meta(0, 0x58, {4, 2, 24, 8});
-    tempo.meta(0, 0x59, {0xFE, 0});
-    for (int k = 0; k < 200; ++k)
-        tempo.meta(k == 0 ? 0 : 384, 0x51, {0x07, 0xA1, static_cast<unsigned char>(0x20 + k % 16)});
-    tempo.append(file);
+    tempo.meta(0, 0x03, "Bench");
+    tempo.meta(0, 0x58, bytes({4, 2, 24, 8}));
+    tempo.meta(0, 0x59, bytes({0xFE, 0}));
+    for (unsigned k = 0; k < 200; ++k)
+        tempo.meta(k == 0 ? 0 : 384, 0x51, bytes({0x07, 0xA1, 0x20 + k % 16}));
+    file += tempo.chunk();
 
     std::uint32_t seed = 12345;
     for (unsigned t = 1; t < kTracks; ++t) {
         Track track;
         unsigned ch = (t - 1) & 0x0F;
-        track.channel(0, 0xC0 | ch, t * 5 % 128);
+        track.channel(0, bytes({0xC0 | ch, t * 5 % 128}));
         while (track.events() < perTrack) {
             std::uint32_t r = lcg(seed);
             unsigned pitch = 36 + r % 48;
             switch (r % 16) {
             case 0:
-                track.channel(r % 7, 0xB0 | ch, 7, r % 128);
+                track.channel(r % 7, bytes({0xB0 | ch, 7, r % 128}));
                 break;
             case 1:
-                track.channel(r % 5, 0xE0 | ch, r % 128, 64 + r % 32);
+                track.channel(r % 5, bytes({0xE0 | ch, r % 128, 64 + r % 32}));
                 break;
             case 2:
-                track.channel(0, 0xC0 | ch, r % 128);
+                track.channel(0, bytes({0xC0 | ch, r % 128}));
                 break;
             default:
                 // A chord of two notes, then both ends.
-                track.channel(r % 24, 0x90 | ch, pitch, 64 + r % 60);
-                track.channel(0, 0x90 | ch, pitch + 4, 64 + r % 60);
-                track.channel(24 + r % 72, 0x80 | ch, pitch, 64);
-                track.channel(0, 0x90 | ch, pitch + 4, 0);
+                track.channel(r % 24, bytes({0x90 | ch, pitch, 64 + r % 60}));
+                track.channel(0, bytes({0x90 | ch, pitch + 4, 64 + r % 60}));
+                track.channel(24 + r % 72, bytes({0x80 | ch, pitch, 64}));
+                track.channel(0, bytes({0x90 | ch, pitch + 4, 0}));
                 break;
             }
         }
         total += track.events();
-        track.append(file);
+        file += track.chunk();
     }
     std::fprintf(stderr, "%s: %zu channel events\n", path, total);
-    return save(path, file) ? 0 : 1;
+    return fixtures::saveFile(path, file) ? 0 : 1;
 }
 
 int neverending(double factor, const char* path)
 {
     const std::size_t notes = static_cast<std::size_t>(200000 * factor);
-    Bytes file = midiHeader(0, 1, 96);
     Track track;
     for (std::size_t k = 0; k < notes; ++k)
-        track.channel(12, 0x90 | (k % 16), 24 + k % 84, 100);
-    track.append(file);
+        track.channel(12, bytes({0x90 | static_cast<unsigned>(k % 16), static_cast<unsigned>(24 + k % 84), 100}));
     std::fprintf(stderr, "%s: %zu note-ons\n", path, notes);
-    return save(path, file) ? 0 : 1;
+    return fixtures::saveFile(path, fixtures::midiHeader(0, 1, 96) + track.chunk()) ? 0 : 1;
 }
 
 int ascii(double factor, const char* path)

@@ -3,9 +3,9 @@
 // line, a file of that name included, runs the program as before.
 #include <gtest/gtest.h>
 
-#include "support/midibuilder.hpp"
+#include "fixtures/midi.hpp"
+#include "fixtures/work.hpp"
 #include "support/run.hpp"
-#include "support/workbuilder.hpp"
 
 using namespace testsupport;
 

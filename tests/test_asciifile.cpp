@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "asciifile/tables.hpp"
-#include "support/workbuilder.hpp"
+#include "fixtures/work.hpp"
 
 using namespace asciifile;
 

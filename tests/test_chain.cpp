@@ -5,9 +5,9 @@
 
 #include <sstream>
 
-#include "support/midibuilder.hpp"
+#include "fixtures/midi.hpp"
+#include "fixtures/work.hpp"
 #include "support/run.hpp"
-#include "support/workbuilder.hpp"
 
 using namespace testsupport;
 

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 
-#include "support/outcome.hpp"
 #include "support/run.hpp"
 
 using namespace testsupport;
@@ -47,7 +46,7 @@ void replay(const Driver& d)
         std::vector<std::string> args{input.string()};
         if (d.target)
             args.push_back(dir / d.target);
-        Outcome r = runWith(d.program, args, dir.path(), d.keysFromInput ? readFile(input) : "");
+        RunResult r = run(d.program, args, d.keysFromInput ? readFile(input) : "", dir.path());
         std::string what = std::string(d.program) + " " + input.filename().string();
         EXPECT_EQ(r.signal, 0) << what;
         if (!d.anyLineStatus) {

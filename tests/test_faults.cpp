@@ -9,10 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "support/midibuilder.hpp"
-#include "support/outcome.hpp"
+#include "fixtures/midi.hpp"
+#include "fixtures/work.hpp"
 #include "support/run.hpp"
-#include "support/workbuilder.hpp"
 
 using namespace testsupport;
 using namespace std::string_literals;
@@ -88,7 +87,7 @@ TEST(Faults, ADiskThatFillsUpDuringTheConversion)
         // wrkcopyist's clef question is answered from standard input.
         RunOptions full{.stdoutPath = "/dev/full", .fileLimit = RLIM_INFINITY};
         RunOptions limited{.stdoutPath = "", .fileLimit = 100000};
-        Outcome r = runWith(c.program, c.args, dir.path(), "t", c.stdoutFull ? full : limited);
+        RunResult r = run(c.program, c.args, "t", dir.path(), c.stdoutFull ? full : limited);
         EXPECT_EQ(r.status, 1) << c.program;
         EXPECT_EQ(r.err, c.err) << c.program;
         if (c.target == Target::Removed) {

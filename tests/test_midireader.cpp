@@ -4,7 +4,7 @@
 #include <string>
 
 #include "smfscore/midifile.hpp"
-#include "support/midibuilder.hpp"
+#include "fixtures/midi.hpp"
 
 using namespace smfscore;
 using namespace testsupport;

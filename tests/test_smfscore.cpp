@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/midibuilder.hpp"
+#include "fixtures/midi.hpp"
 #include "support/run.hpp"
 
 using namespace testsupport;

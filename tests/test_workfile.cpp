@@ -6,7 +6,7 @@
 #include "common/console.hpp"
 #include "support/capture.hpp"
 #include "support/run.hpp"
-#include "support/workbuilder.hpp"
+#include "fixtures/work.hpp"
 #include "workfile/loop.hpp"
 #include "workfile/maps.hpp"
 #include "workfile/read.hpp"

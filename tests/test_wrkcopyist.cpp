@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/outcome.hpp"
+#include "fixtures/work.hpp"
 #include "support/run.hpp"
 #include "support/terminal.hpp"
-#include "support/workbuilder.hpp"
 
 using namespace testsupport;
 
@@ -283,54 +282,32 @@ TEST_F(WrkCopyist, EndOfInputWhileAskingIsFatal)
     }
 }
 
-TEST_F(WrkCopyist, NamesFromArgumentsAndPrompts)
+// The names are answered a line each, then the clef key follows: reading the
+// answers must leave it for the clef question. (How the names are taken is
+// tested for all converters in test_converters.cpp.)
+TEST_F(WrkCopyist, TheClefKeyFollowsTheAnsweredNames)
 {
     ::mkdir((dir / "songs").c_str(), 0755);
-    std::string work = WorkBuilder().trackStats(0, "", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote}).end().str();
-    writeFile(dir / "songs/tune.WRK", work);
-    writeFile(dir / "songs/other.wrk", work);
-    writeFile(dir / "songs/empty.WRK", WorkBuilder().end().str());
-    // Every answer line is followed by the clef key 'b', which must not be taken as part of an answer.
+    writeFile(dir / "songs/tune.WRK",
+              WorkBuilder().trackStats(0, "", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote}).end().str());
     const struct {
         const char* what;
         std::vector<std::string> args;
         std::string input;
-        std::string prompts;
         std::string target;
     } cases[] = {
-        {"one argument, default answer", {"songs/tune"}, "\nb", "TARGET Copyist Stream File [songs/tune.STR]: ",
-         "songs/tune.STR"},
-        {"one argument, CR LF answer", {"songs/tune"}, "x\r\nb", "TARGET Copyist Stream File [songs/tune.STR]: ",
-         "x.STR"},
-        {"one argument, end of input", {"songs/empty"}, "", "TARGET Copyist Stream File [songs/empty.STR]: ",
-         "songs/empty.STR"},
-        {"two arguments", {"songs/other.wrk", "out"}, "b", "", "out.STR"},
-        {"two arguments with extensions", {"songs/other.wrk", "o.bin"}, "b", "", "o.bin"},
-        {"no argument", {}, "songs/tune\nt2\nb",
-         "SOURCE Quimbala Work File [.WRK]: TARGET Copyist Stream File [songs/tune.STR]: ", "t2.STR"},
-        {"three arguments are ignored", {"a", "b", "c"}, "songs/other.wrk\r\n\r\nb",
-         "SOURCE Quimbala Work File [.WRK]: TARGET Copyist Stream File [songs/other.STR]: ", "songs/other.STR"},
+        {"one argument, default answer", {"songs/tune"}, "\nb", "songs/tune.STR"},
+        {"one argument, CR LF answer", {"songs/tune"}, "x\r\nb", "x.STR"},
+        {"two arguments", {"songs/tune.WRK", "out"}, "b", "out.STR"},
+        {"no argument", {}, "songs/tune\nt2\nb", "t2.STR"},
+        {"three arguments are ignored", {"a", "b", "c"}, "songs/tune.WRK\r\n\r\nb", "songs/tune.STR"},
     };
     for (const auto& c : cases) {
         RunResult r = run("wrkcopyist", c.args, c.input, dir.path());
         EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
-        EXPECT_EQ(r.err, c.prompts) << c.what;
-        std::string written = readFile(dir / c.target);
-        ASSERT_EQ(written.size() >= 254, true) << c.what;
-        if (c.input.ends_with('b')) {
-            EXPECT_EQ(written[14], 'b') << c.what;
-        }
+        EXPECT_EQ(afterBanner(r.out), question(1, 'b') + "Done.\n") << c.what;
+        EXPECT_EQ(readFile(dir / c.target), header(1, 0, "b") + notes({{4, 2520, 1260}, {4, 2520, -1}})) << c.what;
         ::unlink((dir / c.target).c_str());
-    }
-}
-
-TEST_F(WrkCopyist, EmptySourceAnswerEndsSilently)
-{
-    for (const std::string input : {"\n", "\r\n"}) {
-        RunResult r = run("wrkcopyist", {}, input, dir.path());
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "SOURCE Quimbala Work File [.WRK]: ");
-        EXPECT_EQ(afterBanner(r.out), "");
     }
 }
 
@@ -382,60 +359,17 @@ TEST_F(WrkCopyist, DamagedFilesEndCleanly)
     }
 }
 
-TEST_F(WrkCopyist, NotAWorkFile)
-{
-    const std::string cases[] = {"", "QUIMBALA", "RIFF....WAVEfmt ", std::string("QUIMBALA\x1a\x00\x00\xff", 12),
-                                 std::string("QUIMBALA\x1b\x00\x02\xff", 12)};
-    for (const std::string& bytes : cases) {
-        RunResult r = convert(bytes);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Not a Quimbala 2.0 file...\a\n");
-        EXPECT_FALSE(fileExists(dir / "song.str"));
-    }
-}
-
-TEST_F(WrkCopyist, FilesThatCannotBeOpened)
-{
-    writeFile(dir / "song.wrk", WorkBuilder().end().str());
-    RunResult r = run("wrkcopyist", {"missing.wrk", "out.str"}, "", dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Cannot open Quimbala file...missing.wrk\a\n");
-    EXPECT_FALSE(fileExists(dir / "out.str"));
-
-    r = run("wrkcopyist", {"song.wrk", "nodir/out.str"}, "", dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Cannot open Copyist file...nodir/out.str\a\n");
-}
-
-TEST_F(WrkCopyist, TargetThatIsTheSourceIsRefused)
-{
-    std::string work = WorkBuilder().trackStats(0, "", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote}).end().str();
-    writeFile(dir / "song.wrk", work);
-    ::mkdir((dir / "sub").c_str(), 0755);
-    ASSERT_EQ(::symlink("../song.wrk", (dir / "sub/link.str").c_str()), 0);
-    for (const std::string target : {"song.wrk", "./song.wrk", "sub/../song.wrk", "sub/link.str"}) {
-        RunResult r = run("wrkcopyist", {"song.wrk", target}, "t", dir.path());
-        EXPECT_EQ(r.status, 1) << target;
-        EXPECT_EQ(r.err, "Cannot open Copyist file..." + target + "\a\n");
-        EXPECT_EQ(readFile(dir / "song.wrk"), work) << target;
-    }
-}
-
-TEST_F(WrkCopyist, AFullDiskIsAFailure)
+// The stream header is written before the clefs are asked, so a full disk
+// ends the run before the first question.
+TEST_F(WrkCopyist, AFullDiskEndsTheRunBeforeTheClefQuestion)
 {
     ASSERT_EQ(::symlink("/dev/full", (dir / "full.str").c_str()), 0);
-    const std::string works[] = {
-        WorkBuilder().end().str(),
-        WorkBuilder().trackStats(0, "", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote}).end().str(),
-    };
-    for (const std::string& work : works) {
-        writeFile(dir / "song.wrk", work);
-        RunResult r = run("wrkcopyist", {"song.wrk", "full.str"}, "t", dir.path());
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Cannot write Copyist file...full.str\a\n");
-        EXPECT_EQ(afterBanner(r.out), "");
-        EXPECT_TRUE(fileExists("/dev/full"));
-    }
+    writeFile(dir / "song.wrk", WorkBuilder().trackStats(0, "", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote}).end().str());
+    RunResult r = run("wrkcopyist", {"song.wrk", "full.str"}, "t", dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cannot write Copyist file...full.str\a\n");
+    EXPECT_EQ(afterBanner(r.out), "");
+    EXPECT_EQ(linkTarget(dir / "full.str"), "/dev/full");
 }
 
 TEST_F(WrkCopyist, AWriteThatFailsLaterRemovesThePartialFile)
@@ -445,11 +379,11 @@ TEST_F(WrkCopyist, AWriteThatFailsLaterRemovesThePartialFile)
               WorkBuilder().trackStats(0, "", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote, kNote, kNote}).end().str());
     RunOptions fullAt270;
     fullAt270.fileLimit = 270;
-    EXPECT_EQ(runWith("wrkcopyist", {"song.wrk", "song.str"}, dir.path(), "t", fullAt270).status, 1);
+    EXPECT_EQ(run("wrkcopyist", {"song.wrk", "song.str"}, "t", dir.path(), fullAt270).status, 1);
     EXPECT_FALSE(fileExists(dir / "song.str"));
     RunOptions fullAt294;
     fullAt294.fileLimit = 294;
-    EXPECT_EQ(runWith("wrkcopyist", {"song.wrk", "song.str"}, dir.path(), "t", fullAt294).status, 0);
+    EXPECT_EQ(run("wrkcopyist", {"song.wrk", "song.str"}, "t", dir.path(), fullAt294).status, 0);
     EXPECT_EQ(readFile(dir / "song.str").size(), 294u);
 }
 

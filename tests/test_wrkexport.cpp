@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "fixtures/work.hpp"
 #include "support/run.hpp"
-#include "support/workbuilder.hpp"
 
 using namespace testsupport;
 
@@ -15,7 +12,6 @@ const std::string kBanner =
     "Quimbala (TM) Release 2.0 .WRK ===> .ASC File Conversion Utility, Oct 19 1988\n";
 
 const std::string kSemis(70, ';');
-
 
 // The comment block for a source path, up to its closing empty line.
 std::string commentBlock(const std::string& source)
@@ -248,100 +244,12 @@ TEST_F(WrkExport, TruncatedFilesLeaveNoAsciiFile)
     }
 }
 
-TEST_F(WrkExport, NotAWorkFile)
-{
-    const std::string cases[] = {"", "QUIMBALA", "RIFF....WAVEfmt ", std::string("QUIMBALA\x1a\x00\x00\xff", 12)};
-    for (const std::string& bytes : cases) {
-        RunResult r = convert(bytes);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "ERROR: Not a Quimbala 2.0 file \a\n");
-        EXPECT_FALSE(fileExists(dir / "song.asc"));
-    }
-}
-
-TEST_F(WrkExport, FilesThatCannotBeOpened)
-{
-    writeFile(dir / "song.wrk", WorkBuilder().end().str());
-    RunResult r = run("wrkexport", {"missing.wrk", "out.asc"}, "", dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ERROR: Cannot open Quimbala file missing.wrk\a\n");
-    EXPECT_FALSE(fileExists(dir / "out.asc"));
-
-    r = run("wrkexport", {"song.wrk", "nodir/out.asc"}, "", dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ERROR: Cannot open ASCII file nodir/out.asc\a\n");
-}
-
-TEST_F(WrkExport, TargetThatIsTheSourceIsRefused)
-{
-    std::string work = WorkBuilder().trackEvents(1, {}).end().str();
-    writeFile(dir / "song.wrk", work);
-    ::mkdir((dir / "sub").c_str(), 0755);
-    ASSERT_EQ(::symlink("../song.wrk", (dir / "sub/link.asc").c_str()), 0);
-    for (const std::string target : {"song.wrk", "./song.wrk", "sub/../song.wrk", "sub/link.asc"}) {
-        RunResult r = run("wrkexport", {"song.wrk", target}, "", dir.path());
-        EXPECT_EQ(r.status, 1) << target;
-        EXPECT_EQ(r.err, "ERROR: Cannot open ASCII file " + target + "\a\n");
-        EXPECT_EQ(readFile(dir / "song.wrk"), work) << target;
-    }
-}
-
-TEST_F(WrkExport, AFullDiskIsAFailure)
-{
-    writeFile(dir / "song.wrk", WorkBuilder().trackEvents(1, {}).end().str());
-    ASSERT_EQ(::symlink("/dev/full", (dir / "full.asc").c_str()), 0);
-    RunResult r = run("wrkexport", {"song.wrk", "full.asc"}, "", dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ERROR: Cannot write ASCII file full.asc\a\n");
-    EXPECT_TRUE(fileExists("/dev/full"));
-}
-
-TEST_F(WrkExport, NamesFromArgumentsAndPrompts)
-{
-    ::mkdir((dir / "songs").c_str(), 0755);
-    writeFile(dir / "songs/tune.WRK", WorkBuilder().end().str());
-    writeFile(dir / "songs/other.wrk", WorkBuilder().end().str());
-    const struct {
-        const char* what;
-        std::vector<std::string> args;
-        std::string input;
-        std::string prompts;
-        std::string target;
-    } cases[] = {
-        {"one argument, default answer", {"songs/tune"}, "\n", "TARGET Ascii File [tune.ASC]: ", "songs/tune.ASC"},
-        {"one argument, end of input", {"songs/tune"}, "", "TARGET Ascii File [tune.ASC]: ", "songs/tune.ASC"},
-        {"one argument, answer without extension", {"songs/tune"}, "x\r\n", "TARGET Ascii File [tune.ASC]: ", "x.ASC"},
-        {"two arguments", {"songs/other.wrk", "out"}, "", "", "out.ASC"},
-        {"two arguments with extensions", {"songs/other.wrk", "o.txt"}, "", "", "o.txt"},
-        {"no argument", {}, "songs/tune\nt2\n", "SOURCE Work File [.WRK]: TARGET Ascii File [tune.ASC]: ", "t2.ASC"},
-        {"three arguments are ignored", {"a", "b", "c"}, "songs/other.wrk\n\n",
-         "SOURCE Work File [.WRK]: TARGET Ascii File [other.ASC]: ", "songs/other.ASC"},
-    };
-    for (const auto& c : cases) {
-        RunResult r = run("wrkexport", c.args, c.input, dir.path());
-        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
-        EXPECT_EQ(r.err, c.prompts) << c.what;
-        EXPECT_TRUE(fileExists(dir / c.target)) << c.what;
-        ::unlink((dir / c.target).c_str());
-    }
-}
-
 TEST_F(WrkExport, TheCompletedWorkFileNameIsRecorded)
 {
     writeFile(dir / "tune.WRK", WorkBuilder().end().str());
     RunResult r = run("wrkexport", {"tune", "t.asc"}, "", dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(readFile(dir / "t.asc").find("conversion from file 'tune.WRK'"), std::string::npos);
-}
-
-TEST_F(WrkExport, EmptySourceAnswerEndsSilently)
-{
-    for (const std::string input : {"\n", "\r\n"}) {
-        RunResult r = run("wrkexport", {}, input, dir.path());
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "SOURCE Work File [.WRK]: ");
-        EXPECT_EQ(r.out.substr(0, kBanner.size()), kBanner);
-    }
 }
 
 }  // namespace

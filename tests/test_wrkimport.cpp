@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "asciifile/tables.hpp"
 #include "common/binfile.hpp"
+#include "fixtures/work.hpp"
 #include "support/run.hpp"
-#include "support/workbuilder.hpp"
 #include "workfile/write.hpp"
 #include "wrkimport/writer.hpp"
 
@@ -20,7 +19,6 @@ const std::string kBanner =
     "Quimbala (TM) Release 2.0 .ASC ===> .WRK File Conversion Utility, Aug 09 1988\n";
 
 const std::string kHeader = WorkBuilder().str();
-
 
 std::string syntax(int line, const std::string& message, const std::string& detail)
 {
@@ -144,100 +142,6 @@ TEST_F(WrkImport, BannerSectionsAndTheSmallestFiles)
         EXPECT_EQ(r.err, c.err) << c.text;
         EXPECT_EQ(work, c.work) << c.text;
     }
-}
-
-TEST_F(WrkImport, NamesFromArgumentsAndPrompts)
-{
-    ::mkdir((dir / "songs").c_str(), 0755);
-    writeFile(dir / "songs/tune.ASC", "");
-    writeFile(dir / "songs/other.txt", "");
-    const struct {
-        const char* what;
-        std::vector<std::string> args;
-        std::string input;
-        std::string prompts;
-        std::string target;
-    } cases[] = {
-        {"one argument, default answer", {"songs/tune"}, "\n", "TARGET Work File [tune.WRK]: ", "songs/tune.WRK"},
-        {"one argument, end of input", {"songs/tune"}, "", "TARGET Work File [tune.WRK]: ", "songs/tune.WRK"},
-        {"one argument, answer without extension", {"songs/tune"}, "x\r\n", "TARGET Work File [tune.WRK]: ", "x.WRK"},
-        {"two arguments", {"songs/other.txt", "out"}, "", "", "out.WRK"},
-        {"two arguments with extensions", {"songs/tune.ASC", "o.bin"}, "", "", "o.bin"},
-        {"no argument", {}, "songs/tune\nt2\n", "SOURCE Ascii File [.ASC]: TARGET Work File [tune.WRK]: ", "t2.WRK"},
-        {"three arguments are ignored", {"a", "b", "c"}, "songs/other.txt\n\n",
-         "SOURCE Ascii File [.ASC]: TARGET Work File [other.WRK]: ", "songs/other.WRK"},
-    };
-    for (const auto& c : cases) {
-        RunResult r = run("wrkimport", c.args, c.input, dir.path());
-        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
-        EXPECT_EQ(r.err, c.prompts) << c.what;
-        EXPECT_EQ(readFile(dir / c.target), kHeader) << c.what;
-        ::unlink((dir / c.target).c_str());
-    }
-}
-
-TEST_F(WrkImport, EmptySourceAnswerEndsSilently)
-{
-    for (const std::string input : {"\n", "\r\n"}) {
-        RunResult r = run("wrkimport", {}, input, dir.path());
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "SOURCE Ascii File [.ASC]: ");
-        EXPECT_EQ(r.out.substr(0, kBanner.size()), kBanner);
-    }
-}
-
-TEST_F(WrkImport, FilesThatCannotBeOpenedOrRead)
-{
-    writeFile(dir / "song.asc", "[END]\n");
-    ::mkdir((dir / "folder.asc").c_str(), 0755);
-    ::mkdir((dir / "folder.wrk").c_str(), 0755);
-    const struct {
-        std::vector<std::string> args;
-        std::string err;
-        const char* notCreated;
-    } cases[] = {
-        {{"missing.asc", "out.wrk"}, "ERROR: Cannot open ASCII file, missing.asc\n", "out.wrk"},
-        {{"missing", "out"}, "ERROR: Cannot open ASCII file, missing.ASC\n", "out.WRK"},
-        {{"song.asc", "nodir/out.wrk"}, "ERROR: Cannot open .WRK file, nodir/out.wrk\n", nullptr},
-        {{"song.asc", "folder.wrk"}, "ERROR: Cannot open .WRK file, folder.wrk\n", nullptr},
-        {{"folder.asc", "x.wrk"}, "ERROR: Cannot open ASCII file, folder.asc\n", "x.wrk"},
-    };
-    for (const auto& c : cases) {
-        RunResult r = run("wrkimport", c.args, "", dir.path());
-        EXPECT_EQ(r.status, 1) << c.args[0];
-        EXPECT_EQ(r.err, c.err) << c.args[0];
-        if (c.notCreated) {
-            EXPECT_FALSE(fileExists(dir / c.notCreated)) << c.args[0];
-        }
-    }
-    EXPECT_EQ(readFile(dir / "song.asc"), "[END]\n");
-}
-
-TEST_F(WrkImport, TargetThatIsTheSourceIsRefused)
-{
-    const std::string text = "[END]\r\n";
-    writeFile(dir / "song.asc", text);
-    writeFile(dir / "tune.WRK", text);
-    ::mkdir((dir / "sub").c_str(), 0755);
-    ASSERT_EQ(::symlink("../song.asc", (dir / "sub/link.wrk").c_str()), 0);
-    const struct {
-        std::vector<std::string> args;
-        std::string input;
-        std::string target;
-    } cases[] = {
-        {{"song.asc", "song.asc"}, "", "song.asc"},
-        {{"song.asc", "./song.asc"}, "", "./song.asc"},
-        {{"song.asc", "sub/../song.asc"}, "", "sub/../song.asc"},
-        {{"song.asc", "sub/link.wrk"}, "", "sub/link.wrk"},
-        {{"tune.WRK"}, "\n", "tune.WRK"},
-    };
-    for (const auto& c : cases) {
-        RunResult r = run("wrkimport", c.args, c.input, dir.path());
-        EXPECT_EQ(r.status, 1) << c.target;
-        EXPECT_EQ(r.err.substr(r.err.find("ERROR")), "ERROR: Cannot open .WRK file, " + c.target + "\n");
-    }
-    EXPECT_EQ(readFile(dir / "song.asc"), text);
-    EXPECT_EQ(readFile(dir / "tune.WRK"), text);
 }
 
 TEST_F(WrkImport, AFailingWriteIsAFailure)

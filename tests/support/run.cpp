@@ -1,10 +1,12 @@
 #include "support/run.hpp"
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,38 +48,71 @@ bool fileExists(const std::string& path)
     return ::access(path.c_str(), F_OK) == 0;
 }
 
+std::string linkTarget(const std::string& path)
+{
+    struct stat link;
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return "";
+    std::string target(static_cast<std::size_t>(link.st_size) + 1, '\0');
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    return n < 0 ? "" : target.substr(0, static_cast<std::size_t>(n));
+}
+
+namespace {
+
+// In the child: standard input, output and error on the given files, the
+// folder and the file-size limit set, then the program.
+[[noreturn]] void startProgram(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                               const TempDir& io, const std::string& outPath, const RunOptions& options)
+{
+    int in = ::open((io / "in").c_str(), O_RDONLY);
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
+        ::_exit(126);
+    if (options.fileLimit != RLIM_INFINITY) {
+        // Past the limit a write fails, as on a full disk, instead of ending the program.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit size{options.fileLimit, options.fileLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
+            ::_exit(126);
+    }
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(path.c_str(), argv.data());
+    ::_exit(127);
+}
+
+}  // namespace
+
 RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-              const std::string& cwd)
+              const std::string& cwd, const RunOptions& options)
 {
     TempDir io;
     writeFile(io / "in", input);
     std::string path = program.find('/') == std::string::npos ? programPath(program) : program;
-
+    std::string outPath = options.stdoutPath.empty() ? io / "out" : options.stdoutPath;
     pid_t child = ::fork();
-    if (child == 0) {
-        int in = ::open((io / "in").c_str(), O_RDONLY);
-        int out = ::open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
-            ::_exit(126);
-        std::vector<char*> argv;
-        argv.push_back(path.data());
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(path.c_str(), argv.data());
-        ::_exit(127);
-    }
-    RunResult result;
+    if (child == 0)
+        startProgram(path, args, cwd, io, outPath, options);
     int status = 0;
     ::waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = readFile(io / "out");
+    RunResult result;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + result.signal;
+    result.out = options.stdoutPath.empty() ? readFile(io / "out") : "";
     result.err = readFile(io / "err");
     return result;
+}
+
+bool sanitizerReported(const std::string& err)
+{
+    return err.find("Sanitizer") != std::string::npos || err.find("runtime error:") != std::string::npos;
 }
 
 }  // namespace testsupport

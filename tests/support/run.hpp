@@ -1,25 +1,39 @@
 // Running the programs as a user would: arguments, text typed on standard
-// input, and what comes back on standard output, standard error and as status.
+// input, and what comes back on standard output, standard error and as
+// status; and under conditions a user's machine may impose: standard output
+// on a given file (a full device), a limit on the size of the files a program
+// writes (a disk that fills up).
 #pragma once
 
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace testsupport {
 
+struct RunOptions {
+    std::string stdoutPath;  // standard output goes here; captured when empty
+    rlim_t fileLimit = RLIM_INFINITY;
+};
+
+// The signal tells a death by signal apart from an exit, since a status may be any number up to 255.
 struct RunResult {
     int status = -1;  // exit status, or 128 + signal number
-    std::string out;
+    int signal = 0;   // the signal that ended the program, or 0 when it exited
+    std::string out;  // empty when standard output went to a file
     std::string err;
 };
 
 // Path of a program of this build.
 std::string programPath(const std::string& name);
 
-// Runs a program of this build in cwd (the current folder when empty) with
-// `input` as its standard input.
+// Runs a program of this build (or the program at a path with a '/') in cwd,
+// the current folder when empty, with `input` as its standard input.
 RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
-              const std::string& cwd = "");
+              const std::string& cwd = "", const RunOptions& options = {});
+
+// True when standard error holds a report of AddressSanitizer or UndefinedBehaviorSanitizer.
+bool sanitizerReported(const std::string& err);
 
 // A fresh folder that is removed with everything in it at the end of the test.
 class TempDir {
@@ -39,6 +53,8 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
+// Where a symbolic link points, or "" when the path is no symbolic link.
+std::string linkTarget(const std::string& path);
 
 }  // namespace testsupport
 
