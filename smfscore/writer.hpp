@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "score/language.hpp"
-#include "smfscore/collect.hpp"
+#include "smfscore/events.hpp"
 
 namespace smfscore {
 
