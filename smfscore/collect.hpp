@@ -1,27 +1,58 @@
-// Event collection: the handlers the translator sets on the MIDI file reader.
-// Items without a score statement become comment lines at once; the others are
-// recorded in the current track's event list, which the score writer turns
-// into a voice block at the end of the track.
+// Event collection: the client of the MIDI file reader. Items without a score
+// statement become comment lines at once; the others are recorded in the
+// current track's event list, which the score writer turns into a voice block
+// at the end of the track.
 #pragma once
 
 #include <cstdint>
 
+#include "common/binfile.hpp"
 #include "smfscore/events.hpp"
+#include "smfscore/midifile.hpp"
 
 namespace smfscore {
 
-extern EventList eventList;
+// The state of one translation: the input file, the reading and the track
+// being collected.
+class Collection final : public MidiHooks {
+public:
+    common::InFile input;
+    MidiReading reading;
+    EventList eventList;
+    // Set by each tempo event, copied into its record.
+    std::uint32_t currentTempo = 0;
 
-// Appends one event at the current time of the reader.
-void linkList(std::int16_t midiop, std::int16_t first, std::int16_t second, std::int16_t third);
-void freeEventList();
-// Writes the track's voice block and empties the list.
-void onTrackEnd();
+    int Mf_getc() override { return input.get(); }
+    void Mf_onError(std::string_view message) override;
+    void Mf_onHeader(std::int16_t format, std::int16_t tracks, std::int16_t division) override;
+    void Mf_onTrackEnd() override;
+    void Mf_onNoteOff(std::int16_t channel, std::int16_t first, std::int16_t second) override;
+    void Mf_onNoteOn(std::int16_t channel, std::int16_t first, std::int16_t second) override;
+    void Mf_onKeyPressure(std::int16_t channel, std::int16_t first, std::int16_t second) override;
+    void Mf_onController(std::int16_t channel, std::int16_t first, std::int16_t second) override;
+    void Mf_onProgram(std::int16_t channel, std::int16_t data) override;
+    void Mf_onChannelPressure(std::int16_t channel, std::int16_t data) override;
+    void Mf_onPitchBend(std::int16_t channel, std::int16_t first, std::int16_t second) override;
+    void Mf_onSysex(std::size_t length, const Byte* data) override;
+    void Mf_onArbitrary(std::size_t length, const Byte* data) override;
+    void Mf_onSequenceNumber(std::uint16_t number) override;
+    void Mf_onText(std::int16_t type, std::size_t length, const Byte* data) override;
+    void Mf_onEndOfTrack() override;
+    void Mf_onTempo(std::uint32_t microsecondsPerQuarter) override;
+    void Mf_onSmpte(std::int16_t hour, std::int16_t minute, std::int16_t second, std::int16_t frame,
+                    std::int16_t fraction) override;
+    void Mf_onTimeSignature(std::int16_t numerator, std::int16_t denominatorPower, std::int16_t clocksPerClick,
+                            std::int16_t thirtySecondsPer24Clocks) override;
+    void Mf_onKeySignature(std::int16_t sharpsOrFlats, std::int16_t minor) override;
+    void Mf_onSequencerSpecific(std::size_t length, const Byte* data) override;
+    void Mf_onMetaMisc(std::int16_t type, std::size_t length, const Byte* data) override;
+};
+
+// Appends one event at the current time of the reading.
+void linkList(Collection& c, std::int16_t midiop, std::int16_t first, std::int16_t second, std::int16_t third);
+void freeEventList(EventList& list);
 
 // A time signature's denominator from its power of two, kept in 16 bits.
 std::int16_t denominatorOfPower(int power);
-
-// Sets every reader hook to the handlers of this module and the fatal path.
-void installHandlers();
 
 }  // namespace smfscore

@@ -6,24 +6,12 @@
 #include "common/console.hpp"
 #include "common/fatal.hpp"
 #include "common/options.hpp"
-#include "smfscore/midifile.hpp"
 #include "smfscore/settings.hpp"
 
 namespace smfscore {
 
 using common::err;
 using common::out;
-
-namespace {
-
-common::InFile input;
-
-int readInputByte()
-{
-    return input.get();
-}
-
-}  // namespace
 
 void fatalError(std::string_view message)
 {
@@ -43,19 +31,12 @@ std::string takeOptions(int argc, char** argv)
     return common::takeOptions(argc, argv, options, kUsage);
 }
 
-void openInput(const std::string& name)
+void openInput(common::InFile& input, const std::string& name)
 {
     if (!input.openReadable(name)) {
         err().print("cannot open %s\n", name);
         common::quit(1);
     }
-    Mf_getc = readInputByte;
-}
-
-void closeInput()
-{
-    input.close();
-    Mf_getc = nullptr;
 }
 
 void finish()

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/binfile.hpp"
 #include "common/fatal.hpp"
 
 namespace smfscore {
@@ -18,9 +19,8 @@ inline constexpr common::MessageForm kFatalForm = {"fatal error: %s\n"};
 // a usage error or an invalid value ends the program.
 std::string takeOptions(int argc, char** argv);
 
-// Opens the input file as the reader's byte source; ends the program when it cannot.
-void openInput(const std::string& name);
-void closeInput();
+// Opens the input file; ends the program when it cannot.
+void openInput(common::InFile& input, const std::string& name);
 
 // Ends a complete run: status 0, or 1 when standard output could not be written.
 [[noreturn]] void finish();

@@ -43,9 +43,9 @@ int main(int argc, char** argv)
     common::out().setLineEnd(common::TextOut::LineEnd::CrLf);
     common::out().print("#%s\n", kTitle);
     std::string name = takeOptions(argc, argv);
-    openInput(name);
-    installHandlers();
-    Mf_read();
-    closeInput();
+    Collection collection;
+    openInput(collection.input, name);
+    Mf_read(collection.reading, collection);
+    collection.input.close();
     finish();
 }
