@@ -6,8 +6,6 @@
 #include "common/console.hpp"
 #include "keysig/keysig.hpp"
 #include "smfscore/driver.hpp"
-#include "smfscore/settings.hpp"
-#include "smfscore/writer.hpp"
 
 namespace smfscore {
 
@@ -38,16 +36,17 @@ void Collection::Mf_onHeader(std::int16_t format, std::int16_t tracks, std::int1
 {
     out().print("#midi header: format=%d track count=%d division=%d\n", format, tracks, division);
     // 24 score time units to a quarter note, unless the user chose a scale.
-    if (division > 0 && scale < 0 && division % 24 == 0) {
-        scale = static_cast<std::int16_t>(division / 24);
-        out().print("# scaling factor set to %d\n", scale);
+    Settings& settings = writer.settings;
+    if (division > 0 && settings.scale < 0 && division % 24 == 0) {
+        settings.scale = static_cast<std::int16_t>(division / 24);
+        out().print("# scaling factor set to %d\n", settings.scale);
     }
 }
 
 // Writes the track's voice block and empties the list.
 void Collection::Mf_onTrackEnd()
 {
-    writeTrack(eventList);
+    writeTrack(writer, eventList);
     freeEventList(eventList);
 }
 
@@ -146,7 +145,7 @@ void Collection::Mf_onText(std::int16_t type, std::size_t length, const Byte* da
 
 void linkList(Collection& c, std::int16_t midiop, std::int16_t first, std::int16_t second, std::int16_t third)
 {
-    if (debugOutput)
+    if (c.writer.settings.debugOutput)
         out().print("DEBUG: linkList(), %d %d %d %d\n", midiop, first, second, third);
     EventList& list = c.eventList;
     std::vector<ScoreEvent>& records = list.records;

@@ -9,18 +9,23 @@
 #include "common/binfile.hpp"
 #include "smfscore/events.hpp"
 #include "smfscore/midifile.hpp"
+#include "smfscore/settings.hpp"
+#include "smfscore/writer.hpp"
 
 namespace smfscore {
 
-// The state of one translation: the input file, the reading and the track
-// being collected.
+// The state of one translation: the input file, the reading, the track being
+// collected and the writer of its voice block, which holds the settings.
 class Collection final : public MidiHooks {
 public:
+    explicit Collection(const Settings& settings) : writer(settings) {}
+
     common::InFile input;
     MidiReading reading;
     EventList eventList;
     // Set by each tempo event, copied into its record.
     std::uint32_t currentTempo = 0;
+    ScoreWriter writer;
 
     int Mf_getc() override { return input.get(); }
     void Mf_onError(std::string_view message) override;

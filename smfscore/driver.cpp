@@ -6,7 +6,6 @@
 #include "common/console.hpp"
 #include "common/fatal.hpp"
 #include "common/options.hpp"
-#include "smfscore/settings.hpp"
 
 namespace smfscore {
 
@@ -19,14 +18,14 @@ void fatalError(std::string_view message)
 }
 
 // The last file name counts; options may stand before and after it.
-std::string takeOptions(int argc, char** argv)
+std::string takeOptions(int argc, char** argv, Settings& settings)
 {
     const common::Option options[] = {
-        {'b', &bendOutput, false},
-        {'d', &debugOutput},
-        {'t', &durationNames},
-        {'p', nullptr, true, &poff, "invalid poff\n"},
-        {'s', nullptr, true, &scale, "invalid scale\n"},
+        {'b', &settings.bendOutput, false},
+        {'d', &settings.debugOutput},
+        {'t', &settings.durationNames},
+        {'p', nullptr, true, &settings.poff, "invalid poff\n"},
+        {'s', nullptr, true, &settings.scale, "invalid scale\n"},
     };
     return common::takeOptions(argc, argv, options, kUsage);
 }

@@ -6,6 +6,7 @@
 
 #include "common/binfile.hpp"
 #include "common/fatal.hpp"
+#include "smfscore/settings.hpp"
 
 namespace smfscore {
 
@@ -17,7 +18,7 @@ inline constexpr common::MessageForm kFatalForm = {"fatal error: %s\n"};
 
 // Reads the command line into the settings and gives the input file name;
 // a usage error or an invalid value ends the program.
-std::string takeOptions(int argc, char** argv);
+std::string takeOptions(int argc, char** argv, Settings& settings);
 
 // Opens the input file; ends the program when it cannot.
 void openInput(common::InFile& input, const std::string& name);

@@ -42,8 +42,9 @@ int main(int argc, char** argv)
     common::answerAbout(argc, argv, kAbout);
     common::out().setLineEnd(common::TextOut::LineEnd::CrLf);
     common::out().print("#%s\n", kTitle);
-    std::string name = takeOptions(argc, argv);
-    Collection collection;
+    Settings settings;
+    std::string name = takeOptions(argc, argv, settings);
+    Collection collection(settings);
     openInput(collection.input, name);
     Mf_read(collection.reading, collection);
     collection.input.close();
