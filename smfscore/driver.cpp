@@ -22,6 +22,7 @@ std::string takeOptions(int argc, char** argv, Settings& settings)
 {
     const common::Option options[] = {
         {'b', &settings.bendOutput, false},
+        {'c', &settings.channelLines},
         {'d', &settings.debugOutput},
         {'t', &settings.durationNames},
         {'p', nullptr, true, &settings.poff, "invalid poff\n"},

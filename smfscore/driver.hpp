@@ -10,7 +10,7 @@
 
 namespace smfscore {
 
-inline constexpr std::string_view kUsage = "syntax: smfscore [-b][-p poff][-s scale][-t] <filename>\n";
+inline constexpr std::string_view kUsage = "syntax: smfscore [-b][-c][-p poff][-s scale][-t] <filename>\n";
 
 // "fatal error: <message>" on standard error, status 1.
 inline constexpr common::MessageForm kFatalForm = {"fatal error: %s\n"};

@@ -17,6 +17,9 @@ struct Settings {
     bool durationNames = false;
     // Write a line for every recorded event and every pitch bend.
     bool debugOutput = false;
+    // Write a chan line before a statement of a channel message whose channel
+    // is not the one the voice wrote last.
+    bool channelLines = false;
 };
 
 }  // namespace smfscore

@@ -17,6 +17,7 @@ namespace {
 // The lines of a voice block, as the score compiler reads them.
 constexpr auto kVoice = common::format<"vco track%d\n">;
 constexpr auto kPoff = common::format<"\tpoff %d\n">;
+constexpr auto kChan = common::format<"\tchan %d\n">;
 constexpr auto kRest = common::format<"\trest %s\n">;
 constexpr auto kNote = common::format<"\tnote %s %s %d\n">;
 constexpr auto kNoteWithLength = common::format<"\tnote %s %s,%s %d\n">;
@@ -171,6 +172,16 @@ ShortText stepText(const ScoreWriter& w, std::uint32_t step)
     return timeText(w.settings, stepShown(step));
 }
 
+// With channel lines on, the channel of the statement of a channel message
+// that follows, when it is not the one the voice wrote last.
+void writeChannel(ScoreWriter& w, const ScoreEvent& e)
+{
+    if (!w.settings.channelLines || e.first == w.channel)
+        return;
+    w.channel = e.first;
+    out().print(kChan, e.first);
+}
+
 using StatementWriter = void (*)(ScoreWriter& w, const EventList& list, std::uint32_t k);
 
 void writeNoteOn(ScoreWriter& w, const EventList& list, std::uint32_t k)
@@ -186,6 +197,7 @@ void writeNoteOn(ScoreWriter& w, const EventList& list, std::uint32_t k)
     std::uint32_t end = w.noteEnd[k];
     std::uint32_t dur = scaleDuration(w, end == kNoEvent ? 0 : list.records[end].time - e.time);
     std::uint32_t shown = stepShown(step);
+    writeChannel(w, e);
     if (shown == dur)
         out().print(kNote, pitchName(w, e.second).view(), timeText(w.settings, shown).view(), e.third);
     else
@@ -201,6 +213,7 @@ void writeKeyPressure(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
     std::uint32_t step = advance(w, list, k);
+    writeChannel(w, e);
     out().print(kKeyPressure, stepText(w, step).view(), pitchName(w, e.second).view(), e.third);
     restBeyond(w, step);
 }
@@ -209,6 +222,7 @@ void writeController(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
     std::uint32_t step = advance(w, list, k);
+    writeChannel(w, e);
     out().print(kController, stepText(w, step).view(), e.second, e.third);
     restBeyond(w, step);
 }
@@ -225,6 +239,10 @@ void writePitchBend(ScoreWriter& w, const EventList& list, std::uint32_t k)
     std::int16_t lo = e.second;
     std::int16_t hi = e.third;
     auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(hi * 128 + (lo & 0x7F)));
+    // A bend turned into a rest has no channel; the chan line stands before
+    // the debug line, whose second line the statement continues.
+    if (settings.bendOutput)
+        writeChannel(w, e);
     if (settings.debugOutput)
         out().print("#DEBUG: lo=%d hi=%d\n %d", lo, hi, value);
     if (settings.poff != 0)
@@ -240,6 +258,7 @@ void writePitchBend(ScoreWriter& w, const EventList& list, std::uint32_t k)
 void writeProgram(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     std::uint32_t step = advance(w, list, k);
+    writeChannel(w, list.records[k]);
     out().print(kPatch, list.records[k].second);
     restForStep(w, step);
 }
@@ -247,6 +266,7 @@ void writeProgram(ScoreWriter& w, const EventList& list, std::uint32_t k)
 void writeChannelPressure(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     std::uint32_t step = advance(w, list, k);
+    writeChannel(w, list.records[k]);
     out().print(kChannelPressure, stepText(w, step).view(), list.records[k].second);
     restBeyond(w, step);
 }
@@ -340,6 +360,7 @@ void writeTrack(ScoreWriter& w, const EventList& list)
     out().print(kVoice, w.trackCounter++);
     out().print(kPoff, w.settings.poff);
     w.stepRemainder = w.durationRemainder = 0;
+    w.channel = kNoChannel;
     if (w.settings.scale <= 0)
         w.settings.scale = 1;
     w.ticksPerUnit = static_cast<std::uint32_t>(w.settings.scale);

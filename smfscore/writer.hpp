@@ -27,6 +27,7 @@ struct ShortText {
 // Note ends are looked up in a table of the channels and data bytes that the reader gives.
 inline constexpr int kChannels = 16;
 inline constexpr int kPitches = 256;
+inline constexpr int kNoChannel = -1;
 
 // The writer's state: the settings it writes by, the number of the next
 // voice, what the key statements written so far mean for later pitches, and
@@ -39,6 +40,8 @@ struct ScoreWriter {
 
     // The scale of the track being written.
     std::uint32_t ticksPerUnit = 1;
+    // The channel of the voice's last chan line, or kNoChannel.
+    int channel = kNoChannel;
     // Tick time up to which the statements written so far reach.
     std::uint32_t cursor = 0;
     std::uint32_t stepRemainder = 0;

@@ -11,7 +11,7 @@ using namespace testsupport;
 namespace {
 
 const std::string kBanner = "#smfscore v1.1 09/20/89\n";
-const std::string kUsage = "syntax: smfscore [-b][-p poff][-s scale][-t] <filename>\n";
+const std::string kUsage = "syntax: smfscore [-b][-c][-p poff][-s scale][-t] <filename>\n";
 const std::string kHeader96 = "#midi header: format=0 track count=1 division=96\n# scaling factor set to 4\n";
 
 
@@ -210,6 +210,73 @@ TEST_F(SmfScore, Statements)
         if (args.size() == 2 && args[0] == "-p")
             poff = std::stoi(args[1]);
         EXPECT_EQ(voices(midiFile(0, 96, {c.track}), args), crlf(voice(c.statements, 0, poff))) << c.what;
+    }
+}
+
+// With -c a voice says the channel of its channel messages: a chan line
+// before the first such statement and before every later one on another channel.
+TEST_F(SmfScore, ChannelLines)
+{
+    const struct {
+        const char* what;
+        std::vector<Track> tracks;
+        std::vector<std::string> args;
+        std::string voices;
+    } cases[] = {
+        {"a track of several channels",
+         {Track()
+              .noteOn(0, 0, 60, 64)
+              .noteOff(96, 0, 60)
+              .noteOn(0, 9, 36, 100)
+              .noteOff(96, 9, 36)
+              .noteOn(0, 0, 62, 64)
+              .noteOff(96, 0, 62)},
+         {},
+         voice("\tchan 0\n\tnote C 24 64\n\tchan 9\n\tnote LLC 24 100\n\tchan 0\n\tnote D 24 64\n")},
+        {"one channel is said once", {Track().event(0, {0xB3, 7, 1}).event(24, {7, 2}).event(24, {7, 3})}, {},
+         voice("\tchan 3\n\tccont 6 7 1\n\tccont 6 7 2\n\tccont 0 7 3\n")},
+        {"every statement of a channel message",
+         {Track()
+              .event(0, {0xA1, 60, 5})
+              .event(0, {0xB2, 7, 100})
+              .event(0, {0xE3, 0, 64})
+              .event(0, {0xC4, 9})
+              .event(0, {0xD5, 40})
+              .noteOn(0, 6, 60, 64)},
+         {},
+         voice("\tchan 1\n\tkat 0 C 5\n\tchan 2\n\tccont 0 7 100\n\tchan 3\n\tbend 0 128\n\tchan 4\n\tpatch 9\n"
+               "\tchan 5\n\tcat 0 40\n\tchan 6\n\tnote C 0 64\n")},
+        {"a chord across channels", {Track().noteOn(0, 0, 60, 64).noteOn(0, 1, 64, 64).noteOff(96, 0, 60).noteOff(0, 1, 64)},
+         {}, voice("\tchan 0\n\tnote C 0,24 64\n\tchan 1\n\tnote E 24 64\n")},
+        {"tempo, meter and the end of a track say no channel and keep it",
+         {Track()
+              .noteOn(0, 2, 60, 64)
+              .noteOff(96, 2, 60)
+              .tempo(0, 500000)
+              .meta(0, 0x58, bytes({3, 2, 24, 8}))
+              .noteOn(96, 2, 62, 64)
+              .noteOff(96, 2, 62)
+              .endOfTrack()},
+         {}, voice("\tchan 2\n\tnote C 24 64\n\tmetro 120 \n\tsig 3 4\n\trest 24\n\tnote D 24 64\n")},
+        {"a key statement says no channel", {Track().meta(0, 0x59, bytes({1, 0})).event(0, {0xC5, 1})}, {},
+         voice("\tkey G\n\tchan 5\n\tpatch 1\n")},
+        {"the rest up to a statement comes before its chan line", {Track().noteOn(192, 3, 60, 64).noteOff(96, 3, 60)},
+         {}, voice("\trest 48\n\tchan 3\n\tnote C 24 64\n")},
+        {"note ends say no channel, also on another channel",
+         {Track().noteOn(0, 0, 60, 64).noteOff(48, 1, 60).noteOn(48, 0, 60, 0).event(0, {0xC0, 1})}, {},
+         voice("\tchan 0\n\tnote C 12,24 64\n\trest 12\n\tpatch 1\n")},
+        {"a bend that -b makes a rest says no channel",
+         {Track().noteOn(0, 0, 60, 64).noteOff(24, 0, 60).event(0, {0xE1, 0, 64}).noteOn(8, 1, 62, 64).noteOff(24, 1, 62)},
+         {"-b"}, voice("\tchan 0\n\tnote C 6 64\n\trest 2\n\tchan 1\n\tnote D 6 64\n")},
+        {"the chan line stands before a bend's debug line", {Track().event(0, {0xE2, 5, 64})}, {"-d"},
+         voice("\tchan 2\n#DEBUG: lo=5 hi=64\n 8197\tbend 0 128\n")},
+        {"every voice says its first channel", {Track().event(0, {0xC0, 1}), Track().event(0, {0xC0, 2})}, {},
+         voice("\tchan 0\n\tpatch 1\n") + voice("\tchan 0\n\tpatch 2\n", 1)},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("-c");
+        EXPECT_EQ(voices(midiFile(1, 96, c.tracks), args), crlf(c.voices)) << c.what;
     }
 }
 
