@@ -5,6 +5,7 @@
 
 #include "common/console.hpp"
 #include "keysig/keysig.hpp"
+#include "score/language.hpp"
 #include "smfscore/driver.hpp"
 
 namespace smfscore {
@@ -35,11 +36,19 @@ void Collection::Mf_onError(std::string_view message)
 void Collection::Mf_onHeader(std::int16_t format, std::int16_t tracks, std::int16_t division)
 {
     out().print("#midi header: format=%d track count=%d division=%d\n", format, tracks, division);
-    // 24 score time units to a quarter note, unless the user chose a scale.
+    // 24 score time units to a quarter note, unless the user chose a scale:
+    // a whole number of ticks to the unit where the division has one, else
+    // the division's ticks to 24 units.
     Settings& settings = writer.settings;
-    if (division > 0 && settings.scale < 0 && division % 24 == 0) {
-        settings.scale = static_cast<std::int16_t>(division / 24);
+    if (division <= 0 || settings.scale > 0)
+        return;
+    if (division % score::kQuarterUnits == 0) {
+        settings.scale = static_cast<std::int16_t>(division / score::kQuarterUnits);
         out().print("# scaling factor set to %d\n", settings.scale);
+    } else {
+        settings.scale = division;
+        settings.scaleUnits = score::kQuarterUnits;
+        out().print("# scaling factor set to %d/%d\n", division, score::kQuarterUnits);
     }
 }
 

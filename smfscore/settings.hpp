@@ -7,8 +7,12 @@
 namespace smfscore {
 
 struct Settings {
-    // Ticks per score time unit; negative while not chosen (the writer then uses 1).
+    // Ticks per score time unit (per `scaleUnits` units); negative while not
+    // chosen (the writer then uses 1).
     std::int16_t scale = -1;
+    // Score time units in `scale` ticks: 1, or 24 when the division, no
+    // multiple of 24, is taken as the quarter note.
+    std::int16_t scaleUnits = 1;
     // Divisor of pitch-bend values, also written at the top of every voice.
     std::int16_t poff = 64;
     // Write bend statements; when off a bend only moves the time on.

@@ -43,31 +43,48 @@ ShortText textOf(std::string_view s)
     return t;
 }
 
-ShortText numberText(std::int64_t v)
+template <typename Unsigned>
+void appendDigits(ShortText& t, Unsigned magnitude)
 {
     char digits[20];
     int n = 0;
-    std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
     do {
         digits[n++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
+    while (n > 0)
+        append(t, digits[--n]);
+}
+
+ShortText numberText(std::int16_t v)
+{
     ShortText t;
     if (v < 0)
         append(t, '-');
-    while (n > 0)
-        append(t, digits[--n]);
+    appendDigits(t, static_cast<std::uint32_t>(v < 0 ? -v : v));
     return t;
 }
 
-std::uint32_t scaleWith(const ScoreWriter& w, std::uint32_t ticks, std::uint32_t& remainder)
+// Nearly every time value fits 32 bits, whose digits are cheaper to find.
+ShortText numberText(Units v)
 {
-    std::uint32_t units = w.ticksPerUnit;
-    std::uint32_t q = ticks / units;
-    remainder += ticks % units;
-    if (remainder >= units) {
+    ShortText t;
+    if (v <= UINT32_MAX)
+        appendDigits(t, static_cast<std::uint32_t>(v));
+    else
+        appendDigits(t, v);
+    return t;
+}
+
+// Ticks x units in 64 bits: 32-bit ticks x 24 do not fit 32.
+Units scaleWith(const ScoreWriter& w, std::uint32_t ticks, std::uint32_t& remainder)
+{
+    std::uint64_t product = std::uint64_t{ticks} * w.scaleUnits;
+    Units q = product / w.scaleTicks;
+    remainder += static_cast<std::uint32_t>(product % w.scaleTicks);
+    if (remainder >= w.scaleTicks) {
         ++q;
-        remainder -= units;
+        remainder -= w.scaleTicks;
     }
     return q;
 }
@@ -124,7 +141,7 @@ void findNoteEnds(ScoreWriter& w, const EventList& list)
 }
 
 // A rest of any length, as rests the compiler can read.
-void writeRest(const ScoreWriter& w, std::uint32_t value)
+void writeRest(const ScoreWriter& w, Units value)
 {
     for (; value > kLargestValue; value -= kLargestValue)
         out().print(kRest, timeText(w.settings, kLargestValue).view());
@@ -138,7 +155,7 @@ void rest(ScoreWriter& w, std::uint32_t ticks)
 }
 
 // Rests up to the event, then moves the cursor to the next event and gives the scaled step.
-std::uint32_t advance(ScoreWriter& w, const EventList& list, std::uint32_t k)
+Units advance(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
     if (e.time > w.cursor)
@@ -149,25 +166,25 @@ std::uint32_t advance(ScoreWriter& w, const EventList& list, std::uint32_t k)
 }
 
 // A statement carries at most the largest readable step; rests follow for the rest of it.
-std::uint32_t stepShown(std::uint32_t step)
+std::uint32_t stepShown(Units step)
 {
-    return std::min(step, kLargestValue);
+    return static_cast<std::uint32_t>(std::min<Units>(step, kLargestValue));
 }
 
-void restBeyond(const ScoreWriter& w, std::uint32_t step)
+void restBeyond(const ScoreWriter& w, Units step)
 {
     if (step > kLargestValue)
         writeRest(w, step - kLargestValue);
 }
 
 // The time taken by a statement that has no step of its own.
-void restForStep(const ScoreWriter& w, std::uint32_t step)
+void restForStep(const ScoreWriter& w, Units step)
 {
     if (step != 0)
         writeRest(w, step);
 }
 
-ShortText stepText(const ScoreWriter& w, std::uint32_t step)
+ShortText stepText(const ScoreWriter& w, Units step)
 {
     return timeText(w.settings, stepShown(step));
 }
@@ -193,9 +210,9 @@ void writeNoteOn(ScoreWriter& w, const EventList& list, std::uint32_t k)
             rest(w, e.time - w.cursor);
         return;
     }
-    std::uint32_t step = advance(w, list, k);
+    Units step = advance(w, list, k);
     std::uint32_t end = w.noteEnd[k];
-    std::uint32_t dur = scaleDuration(w, end == kNoEvent ? 0 : list.records[end].time - e.time);
+    Units dur = scaleDuration(w, end == kNoEvent ? 0 : list.records[end].time - e.time);
     std::uint32_t shown = stepShown(step);
     writeChannel(w, e);
     if (shown == dur)
@@ -212,7 +229,7 @@ void writeNoteOff(ScoreWriter&, const EventList&, std::uint32_t) {}
 void writeKeyPressure(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
-    std::uint32_t step = advance(w, list, k);
+    Units step = advance(w, list, k);
     writeChannel(w, e);
     out().print(kKeyPressure, stepText(w, step).view(), pitchName(w, e.second).view(), e.third);
     restBeyond(w, step);
@@ -221,7 +238,7 @@ void writeKeyPressure(ScoreWriter& w, const EventList& list, std::uint32_t k)
 void writeController(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
-    std::uint32_t step = advance(w, list, k);
+    Units step = advance(w, list, k);
     writeChannel(w, e);
     out().print(kController, stepText(w, step).view(), e.second, e.third);
     restBeyond(w, step);
@@ -233,7 +250,7 @@ void writePitchBend(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
     const Settings& settings = w.settings;
-    std::uint32_t step = advance(w, list, k);
+    Units step = advance(w, list, k);
     if (!settings.bendOutput && step == 0)
         return;
     std::int16_t lo = e.second;
@@ -257,7 +274,7 @@ void writePitchBend(ScoreWriter& w, const EventList& list, std::uint32_t k)
 
 void writeProgram(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
-    std::uint32_t step = advance(w, list, k);
+    Units step = advance(w, list, k);
     writeChannel(w, list.records[k]);
     out().print(kPatch, list.records[k].second);
     restForStep(w, step);
@@ -265,7 +282,7 @@ void writeProgram(ScoreWriter& w, const EventList& list, std::uint32_t k)
 
 void writeChannelPressure(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
-    std::uint32_t step = advance(w, list, k);
+    Units step = advance(w, list, k);
     writeChannel(w, list.records[k]);
     out().print(kChannelPressure, stepText(w, step).view(), list.records[k].second);
     restBeyond(w, step);
@@ -273,7 +290,7 @@ void writeChannelPressure(ScoreWriter& w, const EventList& list, std::uint32_t k
 
 void writeKeySignature(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
-    std::uint32_t step = advance(w, list, k);
+    Units step = advance(w, list, k);
     int key = list.records[k].first;
     if (!keysig::keyName(key))
         key = 0;
@@ -284,7 +301,7 @@ void writeKeySignature(ScoreWriter& w, const EventList& list, std::uint32_t k)
 
 void writeTempo(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
-    std::uint32_t step = advance(w, list, k);
+    Units step = advance(w, list, k);
     out().print(kMetro, tempoToBpm(list.records[k].tempo));
     restForStep(w, step);
 }
@@ -292,7 +309,7 @@ void writeTempo(ScoreWriter& w, const EventList& list, std::uint32_t k)
 void writeTimeSignature(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
-    std::uint32_t step = advance(w, list, k);
+    Units step = advance(w, list, k);
     out().print(kSig, e.first, e.second);
     restForStep(w, step);
 }
@@ -323,20 +340,20 @@ void writeEvent(ScoreWriter& w, const EventList& list, std::uint32_t k)
 
 }  // namespace
 
-std::uint32_t scaleStep(ScoreWriter& w, std::uint32_t ticks)
+Units scaleStep(ScoreWriter& w, std::uint32_t ticks)
 {
     return scaleWith(w, ticks, w.stepRemainder);
 }
 
-std::uint32_t scaleDuration(ScoreWriter& w, std::uint32_t ticks)
+Units scaleDuration(ScoreWriter& w, std::uint32_t ticks)
 {
     return scaleWith(w, ticks, w.durationRemainder);
 }
 
-ShortText timeText(const Settings& settings, std::uint32_t value)
+ShortText timeText(const Settings& settings, Units value)
 {
-    if (settings.durationNames)
-        if (std::optional<std::string_view> name = score::nameOfDuration(value))
+    if (settings.durationNames && value <= kLargestValue)
+        if (std::optional<std::string_view> name = score::nameOfDuration(static_cast<std::uint32_t>(value)))
             return textOf(*name);
     return numberText(value);
 }
@@ -363,7 +380,8 @@ void writeTrack(ScoreWriter& w, const EventList& list)
     w.channel = kNoChannel;
     if (w.settings.scale <= 0)
         w.settings.scale = 1;
-    w.ticksPerUnit = static_cast<std::uint32_t>(w.settings.scale);
+    w.scaleTicks = static_cast<std::uint32_t>(w.settings.scale);
+    w.scaleUnits = static_cast<std::uint32_t>(w.settings.scaleUnits);
     w.cursor = 0;
     findNoteEnds(w, list);
     if (list.head != kNoEvent && list.records[list.head].time > 0)

@@ -17,7 +17,12 @@ namespace smfscore {
 // The largest value the score compiler reads; longer rests and steps are split.
 inline constexpr std::uint32_t kLargestValue = score::kLargestValue;
 
-// A short piece of text held by value, so that one statement can use several.
+// A scaled time value: ticks x 24 / division takes more than 32 bits when
+// the division is below 24, yet stays below 2^32 x 24 (12 digits).
+using Units = std::uint64_t;
+
+// A short piece of text held by value, so that one statement can use several:
+// a name, a pitch or a time value.
 struct ShortText {
     char text[15];
     std::uint8_t size = 0;
@@ -38,8 +43,9 @@ struct ScoreWriter {
     Settings settings;
     std::uint16_t trackCounter = 0;
 
-    // The scale of the track being written.
-    std::uint32_t ticksPerUnit = 1;
+    // The scale of the track being written: scaleUnits units to scaleTicks ticks.
+    std::uint32_t scaleTicks = 1;
+    std::uint32_t scaleUnits = 1;
     // The channel of the voice's last chan line, or kNoChannel.
     int channel = kNoChannel;
     // Tick time up to which the statements written so far reach.
@@ -61,13 +67,15 @@ struct ScoreWriter {
 
 void writeTrack(ScoreWriter& w, const EventList& list);
 
-// Ticks to score time units; the ticks left over are carried to the next call.
-// Steps and rests share one remainder, note durations have their own.
-std::uint32_t scaleStep(ScoreWriter& w, std::uint32_t ticks);
-std::uint32_t scaleDuration(ScoreWriter& w, std::uint32_t ticks);
+// Ticks to score time units; what the division leaves is carried to the next
+// call, so the values given add up to the ticks taken x scaleUnits /
+// scaleTicks, rounded down. Steps and rests share one remainder, note
+// durations have their own.
+Units scaleStep(ScoreWriter& w, std::uint32_t ticks);
+Units scaleDuration(ScoreWriter& w, std::uint32_t ticks);
 
 // A time value as a number, or with duration names on as a note value's name where one matches.
-ShortText timeText(const Settings& settings, std::uint32_t value);
+ShortText timeText(const Settings& settings, Units value);
 // A key number as a pitch name (C as middle C), or as a number outside 24 to 108.
 ShortText pitchName(const ScoreWriter& w, std::int16_t pitch);
 // Beats per minute of a tempo in microseconds per quarter note, at most 32767.
