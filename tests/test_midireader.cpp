@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "smfscore/midifile.hpp"
 #include "support/midibuilder.hpp"
