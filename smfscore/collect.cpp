@@ -5,21 +5,14 @@
 
 #include "common/console.hpp"
 #include "keysig/keysig.hpp"
+#include "score/language.hpp"
 #include "smfscore/driver.hpp"
-#include "smfscore/midifile.hpp"
-#include "smfscore/settings.hpp"
-#include "smfscore/writer.hpp"
 
 namespace smfscore {
 
 using common::out;
 
-EventList eventList;
-
 namespace {
-
-// Set by each tempo event, copied into its record.
-std::uint32_t currentTempo = 0;
 
 // Names shown for text types 1 to 8; later types show as 8.
 constexpr std::string_view kTextTypeNames[9] = {
@@ -33,76 +26,110 @@ bool isShownAsIs(Byte c)
     return (c >= 0x20 && c <= 0x7E) || (c >= 0x09 && c <= 0x0D);
 }
 
-void onHeader(std::int16_t format, std::int16_t tracks, std::int16_t division)
+}  // namespace
+
+void Collection::Mf_onError(std::string_view message)
+{
+    fatalError(message);
+}
+
+void Collection::Mf_onHeader(std::int16_t format, std::int16_t tracks, std::int16_t division)
 {
     out().print("#midi header: format=%d track count=%d division=%d\n", format, tracks, division);
-    // 24 score time units to a quarter note, unless the user chose a scale.
-    if (division > 0 && scale < 0 && division % 24 == 0) {
-        scale = static_cast<std::int16_t>(division / 24);
-        out().print("# scaling factor set to %d\n", scale);
+    // 24 score time units to a quarter note, unless the user chose a scale:
+    // a whole number of ticks to the unit where the division has one, else
+    // the division's ticks to 24 units.
+    Settings& settings = writer.settings;
+    if (division <= 0 || settings.scale > 0)
+        return;
+    if (division % score::kQuarterUnits == 0) {
+        settings.scale = static_cast<std::int16_t>(division / score::kQuarterUnits);
+        out().print("# scaling factor set to %d\n", settings.scale);
+    } else {
+        settings.scale = division;
+        settings.scaleUnits = score::kQuarterUnits;
+        out().print("# scaling factor set to %d/%d\n", division, score::kQuarterUnits);
     }
 }
 
-void onNoteOn(std::int16_t ch, std::int16_t a, std::int16_t b) { linkList(opNoteOn, ch, a, b); }
-void onNoteOff(std::int16_t ch, std::int16_t a, std::int16_t b) { linkList(opNoteOff, ch, a, b); }
-void onKeyPressure(std::int16_t ch, std::int16_t a, std::int16_t b) { linkList(opKeyPressure, ch, a, b); }
-void onController(std::int16_t ch, std::int16_t a, std::int16_t b) { linkList(opController, ch, a, b); }
-void onPitchBend(std::int16_t ch, std::int16_t a, std::int16_t b) { linkList(opPitchBend, ch, a, b); }
-void onProgram(std::int16_t ch, std::int16_t a) { linkList(opProgram, ch, a, 0); }
-void onChannelPressure(std::int16_t ch, std::int16_t a) { linkList(opChannelPressure, ch, a, 0); }
+// Writes the track's voice block and empties the list.
+void Collection::Mf_onTrackEnd()
+{
+    writeTrack(writer, eventList);
+    freeEventList(eventList);
+}
+
+void Collection::Mf_onNoteOn(std::int16_t ch, std::int16_t a, std::int16_t b) { linkList(*this, opNoteOn, ch, a, b); }
+void Collection::Mf_onNoteOff(std::int16_t ch, std::int16_t a, std::int16_t b) { linkList(*this, opNoteOff, ch, a, b); }
+void Collection::Mf_onKeyPressure(std::int16_t ch, std::int16_t a, std::int16_t b)
+{
+    linkList(*this, opKeyPressure, ch, a, b);
+}
+void Collection::Mf_onController(std::int16_t ch, std::int16_t a, std::int16_t b)
+{
+    linkList(*this, opController, ch, a, b);
+}
+void Collection::Mf_onPitchBend(std::int16_t ch, std::int16_t a, std::int16_t b)
+{
+    linkList(*this, opPitchBend, ch, a, b);
+}
+void Collection::Mf_onProgram(std::int16_t ch, std::int16_t a) { linkList(*this, opProgram, ch, a, 0); }
+void Collection::Mf_onChannelPressure(std::int16_t ch, std::int16_t a) { linkList(*this, opChannelPressure, ch, a, 0); }
 
 // The minor flag is ignored: a minor key is recorded as its relative major.
-void onKeySignature(std::int16_t sharpsOrFlats, std::int16_t)
+void Collection::Mf_onKeySignature(std::int16_t sharpsOrFlats, std::int16_t)
 {
-    linkList(opKeySignature, static_cast<std::int16_t>(keysig::keyOfSignature(sharpsOrFlats)), 0, 0);
+    linkList(*this, opKeySignature, static_cast<std::int16_t>(keysig::keyOfSignature(sharpsOrFlats)), 0, 0);
 }
 
-void onTempo(std::uint32_t microsecondsPerQuarter)
+void Collection::Mf_onTempo(std::uint32_t microsecondsPerQuarter)
 {
     currentTempo = microsecondsPerQuarter;
-    linkList(opTempo, 0, 0, 0);
+    linkList(*this, opTempo, 0, 0, 0);
 }
 
-void onTimeSignature(std::int16_t numerator, std::int16_t power, std::int16_t clocks, std::int16_t thirtySeconds)
+void Collection::Mf_onTimeSignature(std::int16_t numerator, std::int16_t power, std::int16_t clocks,
+                                    std::int16_t thirtySeconds)
 {
     std::int16_t denominator = denominatorOfPower(power);
     out().print("#Time signature=%d/%d  MIDI-clocks/click=%d  32nd-notes/24-MIDI-clocks=%d\n", numerator,
                 denominator, clocks, thirtySeconds);
-    linkList(opTimeSignature, numerator, denominator, 0);
+    linkList(*this, opTimeSignature, numerator, denominator, 0);
 }
 
-void onEndOfTrack()
+void Collection::Mf_onEndOfTrack()
 {
-    linkList(opEndOfTrack, 0, 0, 0);
-    out().print("#metaeot %ld\n", Mf_currentTime);
+    linkList(*this, opEndOfTrack, 0, 0, 0);
+    out().print("#metaeot %ld\n", reading.Mf_currentTime);
 }
 
-void onSysex(std::size_t length, const Byte*)
+void Collection::Mf_onSysex(std::size_t length, const Byte*)
 {
     out().print("#sysex ignored length %d\n", length);
 }
 
-void onArbitrary(std::size_t length, const Byte*)
+void Collection::Mf_onArbitrary(std::size_t length, const Byte*)
 {
     out().print("#Arbitrary bytes, leng=%d\n", length);
 }
 
-void onMetaMisc(std::int16_t type, std::size_t length, const Byte*)
+void Collection::Mf_onMetaMisc(std::int16_t type, std::size_t length, const Byte*)
 {
     out().print("#Meta event, unrecognized, type=0x%02x leng=%d\n", type, length);
 }
 
-void onSequencerSpecific(std::size_t length, const Byte*)
+void Collection::Mf_onSequencerSpecific(std::size_t length, const Byte*)
 {
     out().print("#Meta event, sequencer-specific, type=0x%02x leng=%d\n", 0x7F, length);
 }
 
-void onSequenceNumber(std::uint16_t number)
+void Collection::Mf_onSequenceNumber(std::uint16_t number)
 {
     out().print("#Meta event, sequence number = %d\n", number);
 }
 
-void onSmpte(std::int16_t hour, std::int16_t minute, std::int16_t second, std::int16_t frame, std::int16_t fraction)
+void Collection::Mf_onSmpte(std::int16_t hour, std::int16_t minute, std::int16_t second, std::int16_t frame,
+                            std::int16_t fraction)
 {
     out().print("#SMPTE, hour=%d minute=%d second=%d frame=%d fract-frame=%d\n", hour, minute, second, frame,
                 fraction);
@@ -110,7 +137,7 @@ void onSmpte(std::int16_t hour, std::int16_t minute, std::int16_t second, std::i
 
 // Every byte of the text is shown after a '#', so a line feed in it carries
 // the comment on to the next line.
-void onText(std::int16_t type, std::size_t length, const Byte* data)
+void Collection::Mf_onText(std::int16_t type, std::size_t length, const Byte* data)
 {
     int shown = type >= 1 && type <= kLastNamedText ? type : kLastNamedText;
     out().print("#Meta Text, type=0x%02x (%s)  leng=%d\n", shown, kTextTypeNames[shown], length);
@@ -125,40 +152,33 @@ void onText(std::int16_t type, std::size_t length, const Byte* data)
     out().put("#>\n");
 }
 
-}  // namespace
-
-void linkList(std::int16_t midiop, std::int16_t first, std::int16_t second, std::int16_t third)
+void linkList(Collection& c, std::int16_t midiop, std::int16_t first, std::int16_t second, std::int16_t third)
 {
-    if (debugOutput)
+    if (c.writer.settings.debugOutput)
         out().print("DEBUG: linkList(), %d %d %d %d\n", midiop, first, second, third);
-    std::vector<ScoreEvent>& records = eventList.records;
+    EventList& list = c.eventList;
+    std::vector<ScoreEvent>& records = list.records;
     if (records.size() >= kNoEvent)
         fatalError("out of memory");
     std::uint32_t at = static_cast<std::uint32_t>(records.size());
     try {
-        records.push_back({midiop, Mf_currentTime, first, second, third, 0, kNoEvent, eventList.tail});
+        records.push_back({midiop, c.reading.Mf_currentTime, first, second, third, 0, kNoEvent, list.tail});
     } catch (const std::bad_alloc&) {
         fatalError("out of memory");
     }
     if (midiop == opTempo)
-        records[at].tempo = currentTempo;
-    if (eventList.tail == kNoEvent)
-        eventList.head = at;
+        records[at].tempo = c.currentTempo;
+    if (list.tail == kNoEvent)
+        list.head = at;
     else
-        records[eventList.tail].next = at;
-    eventList.tail = at;
+        records[list.tail].next = at;
+    list.tail = at;
 }
 
-void freeEventList()
+void freeEventList(EventList& list)
 {
-    eventList.records.clear();
-    eventList.head = eventList.tail = kNoEvent;
-}
-
-void onTrackEnd()
-{
-    writeTrack(eventList);
-    freeEventList();
+    list.records.clear();
+    list.head = list.tail = kNoEvent;
 }
 
 std::int16_t denominatorOfPower(int power)
@@ -168,32 +188,6 @@ std::int16_t denominatorOfPower(int power)
     if (power > 15)
         return 0;
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(1u << power));
-}
-
-void installHandlers()
-{
-    Mf_onError = fatalError;
-    Mf_onHeader = onHeader;
-    Mf_onTrackStart = nullptr;
-    Mf_onTrackEnd = onTrackEnd;
-    Mf_onNoteOn = onNoteOn;
-    Mf_onNoteOff = onNoteOff;
-    Mf_onKeyPressure = onKeyPressure;
-    Mf_onController = onController;
-    Mf_onPitchBend = onPitchBend;
-    Mf_onProgram = onProgram;
-    Mf_onChannelPressure = onChannelPressure;
-    Mf_onKeySignature = onKeySignature;
-    Mf_onTempo = onTempo;
-    Mf_onTimeSignature = onTimeSignature;
-    Mf_onEndOfTrack = onEndOfTrack;
-    Mf_onSysex = onSysex;
-    Mf_onArbitrary = onArbitrary;
-    Mf_onMetaMisc = onMetaMisc;
-    Mf_onSequencerSpecific = onSequencerSpecific;
-    Mf_onSequenceNumber = onSequenceNumber;
-    Mf_onSmpte = onSmpte;
-    Mf_onText = onText;
 }
 
 }  // namespace smfscore

@@ -6,24 +6,11 @@
 #include "common/console.hpp"
 #include "common/fatal.hpp"
 #include "common/options.hpp"
-#include "smfscore/midifile.hpp"
-#include "smfscore/settings.hpp"
 
 namespace smfscore {
 
 using common::err;
 using common::out;
-
-namespace {
-
-common::InFile input;
-
-int readInputByte()
-{
-    return input.get();
-}
-
-}  // namespace
 
 void fatalError(std::string_view message)
 {
@@ -31,31 +18,25 @@ void fatalError(std::string_view message)
 }
 
 // The last file name counts; options may stand before and after it.
-std::string takeOptions(int argc, char** argv)
+std::string takeOptions(int argc, char** argv, Settings& settings)
 {
     const common::Option options[] = {
-        {'b', &bendOutput, false},
-        {'d', &debugOutput},
-        {'t', &durationNames},
-        {'p', nullptr, true, &poff, "invalid poff\n"},
-        {'s', nullptr, true, &scale, "invalid scale\n"},
+        {'b', &settings.bendOutput, false},
+        {'c', &settings.channelLines},
+        {'d', &settings.debugOutput},
+        {'t', &settings.durationNames},
+        {'p', nullptr, true, &settings.poff, "invalid poff\n"},
+        {'s', nullptr, true, &settings.scale, "invalid scale\n"},
     };
     return common::takeOptions(argc, argv, options, kUsage);
 }
 
-void openInput(const std::string& name)
+void openInput(common::InFile& input, const std::string& name)
 {
     if (!input.openReadable(name)) {
         err().print("cannot open %s\n", name);
         common::quit(1);
     }
-    Mf_getc = readInputByte;
-}
-
-void closeInput()
-{
-    input.close();
-    Mf_getc = nullptr;
 }
 
 void finish()

@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/binfile.hpp"
 #include "common/fatal.hpp"
+#include "smfscore/settings.hpp"
 
 namespace smfscore {
 
-inline constexpr std::string_view kUsage = "syntax: smfscore [-b][-p poff][-s scale][-t] <filename>\n";
+inline constexpr std::string_view kUsage = "syntax: smfscore [-b][-c][-p poff][-s scale][-t] <filename>\n";
 
 // "fatal error: <message>" on standard error, status 1.
 inline constexpr common::MessageForm kFatalForm = {"fatal error: %s\n"};
@@ -16,11 +18,10 @@ inline constexpr common::MessageForm kFatalForm = {"fatal error: %s\n"};
 
 // Reads the command line into the settings and gives the input file name;
 // a usage error or an invalid value ends the program.
-std::string takeOptions(int argc, char** argv);
+std::string takeOptions(int argc, char** argv, Settings& settings);
 
-// Opens the input file as the reader's byte source; ends the program when it cannot.
-void openInput(const std::string& name);
-void closeInput();
+// Opens the input file; ends the program when it cannot.
+void openInput(common::InFile& input, const std::string& name);
 
 // Ends a complete run: status 0, or 1 when standard output could not be written.
 [[noreturn]] void finish();

@@ -20,10 +20,14 @@ constexpr common::About kAbout = {
     "\n"
     "Options, before or after the file name (an option is known by its second\n"
     "character alone):\n"
-    "  -s scale   ticks per score time unit (default: the division / 24 when\n"
-    "             the division is a multiple of 24, else 1)\n"
+    "  -s scale   ticks per score time unit (default: division / 24 ticks, so\n"
+    "             that a quarter note is 24 units, exactly also when the division\n"
+    "             is no multiple of 24; 1 for a division of 0 or an SMPTE one)\n"
     "  -p poff    divisor of pitch-bend values (default 64)\n"
     "  -b         no bend statements; a bend only moves the time on\n"
+    "  -c         a chan line with the MIDI channel (0-15) before the first\n"
+    "             statement of a channel message in a voice, and before every\n"
+    "             later one on another channel\n"
     "  -t         time values that match a note value are written by name\n"
     "  -d         debug lines for every recorded event and every bend\n"
     "Alone, --help shows this text and --version the version.\n"
@@ -42,10 +46,11 @@ int main(int argc, char** argv)
     common::answerAbout(argc, argv, kAbout);
     common::out().setLineEnd(common::TextOut::LineEnd::CrLf);
     common::out().print("#%s\n", kTitle);
-    std::string name = takeOptions(argc, argv);
-    openInput(name);
-    installHandlers();
-    Mf_read();
-    closeInput();
+    Settings settings;
+    std::string name = takeOptions(argc, argv, settings);
+    Collection collection(settings);
+    openInput(collection.input, name);
+    Mf_read(collection.reading, collection);
+    collection.input.close();
     finish();
 }

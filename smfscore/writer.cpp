@@ -7,7 +7,6 @@
 #include "common/console.hpp"
 #include "keysig/keysig.hpp"
 #include "score/language.hpp"
-#include "smfscore/settings.hpp"
 
 namespace smfscore {
 
@@ -15,29 +14,10 @@ using common::out;
 
 namespace {
 
-std::uint16_t trackCounter = 0;
-
-// Tick time up to which the statements written so far reach.
-std::uint32_t cursor = 0;
-std::uint32_t stepRemainder = 0;
-std::uint32_t durationRemainder = 0;
-
-// The letters that the key of the last key statement written alters. The
-// compiler reads plain letters in that key, for every later voice too, so
-// pitches on those letters get an explicit natural.
-score::AlteredLetters alteredLetter = {};
-
-// For each note start, the record that ends it (kNoEvent when none). The
-// backward pass that finds them keeps the nearest following end of every
-// channel and pitch; channels are 0-15 and data bytes 0-255 as the reader gives them.
-std::vector<std::uint32_t> noteEnd;
-constexpr int kChannels = 16;
-constexpr int kPitches = 256;
-std::uint32_t nearestEnd[kChannels][kPitches];
-
 // The lines of a voice block, as the score compiler reads them.
 constexpr auto kVoice = common::format<"vco track%d\n">;
 constexpr auto kPoff = common::format<"\tpoff %d\n">;
+constexpr auto kChan = common::format<"\tchan %d\n">;
 constexpr auto kRest = common::format<"\trest %s\n">;
 constexpr auto kNote = common::format<"\tnote %s %s %d\n">;
 constexpr auto kNoteWithLength = common::format<"\tnote %s %s,%s %d\n">;
@@ -63,39 +43,56 @@ ShortText textOf(std::string_view s)
     return t;
 }
 
-ShortText numberText(std::int64_t v)
+template <typename Unsigned>
+void appendDigits(ShortText& t, Unsigned magnitude)
 {
     char digits[20];
     int n = 0;
-    std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
     do {
         digits[n++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
+    while (n > 0)
+        append(t, digits[--n]);
+}
+
+ShortText numberText(std::int16_t v)
+{
     ShortText t;
     if (v < 0)
         append(t, '-');
-    while (n > 0)
-        append(t, digits[--n]);
+    appendDigits(t, static_cast<std::uint32_t>(v < 0 ? -v : v));
     return t;
 }
 
-std::uint32_t scaleWith(std::uint32_t ticks, std::uint32_t& remainder)
+// Nearly every time value fits 32 bits, whose digits are cheaper to find.
+ShortText numberText(Units v)
 {
-    std::uint32_t units = scale > 0 ? static_cast<std::uint32_t>(scale) : 1;
-    std::uint32_t q = ticks / units;
-    remainder += ticks % units;
-    if (remainder >= units) {
+    ShortText t;
+    if (v <= UINT32_MAX)
+        appendDigits(t, static_cast<std::uint32_t>(v));
+    else
+        appendDigits(t, v);
+    return t;
+}
+
+// Ticks x units in 64 bits: 32-bit ticks x 24 do not fit 32.
+Units scaleWith(const ScoreWriter& w, std::uint32_t ticks, std::uint32_t& remainder)
+{
+    std::uint64_t product = std::uint64_t{ticks} * w.scaleUnits;
+    Units q = product / w.scaleTicks;
+    remainder += static_cast<std::uint32_t>(product % w.scaleTicks);
+    if (remainder >= w.scaleTicks) {
         ++q;
-        remainder -= units;
+        remainder -= w.scaleTicks;
     }
     return q;
 }
 
-void keyWritten(int key)
+void keyWritten(ScoreWriter& w, int key)
 {
     for (int letter = 0; letter < keysig::kLetterCount; ++letter)
-        alteredLetter[static_cast<std::size_t>(letter)] = keysig::keyAccidental(key, letter) != 0;
+        w.alteredLetter[static_cast<std::size_t>(letter)] = keysig::keyAccidental(key, letter) != 0;
 }
 
 bool isNoteStart(const ScoreEvent& e)
@@ -128,172 +125,198 @@ std::uint32_t searchNoteEnd(const EventList& list, std::uint32_t from)
 }
 
 // Pairs each note start with the first end of its channel and pitch after it, in one backward pass.
-void findNoteEnds(const EventList& list)
+void findNoteEnds(ScoreWriter& w, const EventList& list)
 {
     const std::vector<ScoreEvent>& records = list.records;
-    noteEnd.assign(records.size(), kNoEvent);
-    std::fill(&nearestEnd[0][0], &nearestEnd[0][0] + kChannels * kPitches, kNoEvent);
+    w.noteEnd.assign(records.size(), kNoEvent);
+    for (auto& pitches : w.nearestEnd)
+        pitches.fill(kNoEvent);
     for (std::uint32_t k = list.tail; k != kNoEvent; k = records[k].prev) {
         const ScoreEvent& e = records[k];
         if (isNoteEnd(e) && inEndTable(e))
-            nearestEnd[e.first][e.second] = k;
+            w.nearestEnd[e.first][e.second] = k;
         else if (isNoteStart(e))
-            noteEnd[k] = inEndTable(e) ? nearestEnd[e.first][e.second] : searchNoteEnd(list, k);
+            w.noteEnd[k] = inEndTable(e) ? w.nearestEnd[e.first][e.second] : searchNoteEnd(list, k);
     }
 }
 
 // A rest of any length, as rests the compiler can read.
-void writeRest(std::uint32_t value)
+void writeRest(const ScoreWriter& w, Units value)
 {
     for (; value > kLargestValue; value -= kLargestValue)
-        out().print(kRest, timeText(kLargestValue).view());
-    out().print(kRest, timeText(value).view());
+        out().print(kRest, timeText(w.settings, kLargestValue).view());
+    out().print(kRest, timeText(w.settings, value).view());
 }
 
-void rest(std::uint32_t ticks)
+void rest(ScoreWriter& w, std::uint32_t ticks)
 {
-    cursor += ticks;
-    writeRest(scaleStep(ticks));
+    w.cursor += ticks;
+    writeRest(w, scaleStep(w, ticks));
 }
 
 // Rests up to the event, then moves the cursor to the next event and gives the scaled step.
-std::uint32_t advance(const EventList& list, std::uint32_t k)
+Units advance(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
-    if (e.time > cursor)
-        rest(e.time - cursor);
+    if (e.time > w.cursor)
+        rest(w, e.time - w.cursor);
     std::uint32_t stepTicks = e.next == kNoEvent ? 0 : list.records[e.next].time - e.time;
-    cursor += stepTicks;
-    return scaleStep(stepTicks);
+    w.cursor += stepTicks;
+    return scaleStep(w, stepTicks);
 }
 
 // A statement carries at most the largest readable step; rests follow for the rest of it.
-std::uint32_t stepShown(std::uint32_t step)
+std::uint32_t stepShown(Units step)
 {
-    return std::min(step, kLargestValue);
+    return static_cast<std::uint32_t>(std::min<Units>(step, kLargestValue));
 }
 
-void restBeyond(std::uint32_t step)
+void restBeyond(const ScoreWriter& w, Units step)
 {
     if (step > kLargestValue)
-        writeRest(step - kLargestValue);
+        writeRest(w, step - kLargestValue);
 }
 
 // The time taken by a statement that has no step of its own.
-void restForStep(std::uint32_t step)
+void restForStep(const ScoreWriter& w, Units step)
 {
     if (step != 0)
-        writeRest(step);
+        writeRest(w, step);
 }
 
-using StatementWriter = void (*)(const EventList& list, std::uint32_t k);
+ShortText stepText(const ScoreWriter& w, Units step)
+{
+    return timeText(w.settings, stepShown(step));
+}
 
-void writeNoteOn(const EventList& list, std::uint32_t k)
+// With channel lines on, the channel of the statement of a channel message
+// that follows, when it is not the one the voice wrote last.
+void writeChannel(ScoreWriter& w, const ScoreEvent& e)
+{
+    if (!w.settings.channelLines || e.first == w.channel)
+        return;
+    w.channel = e.first;
+    out().print(kChan, e.first);
+}
+
+using StatementWriter = void (*)(ScoreWriter& w, const EventList& list, std::uint32_t k);
+
+void writeNoteOn(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
     if (e.third == 0) {
         // The end of a note: the time up to it is rested, but not the time after it.
-        if (e.time > cursor)
-            rest(e.time - cursor);
+        if (e.time > w.cursor)
+            rest(w, e.time - w.cursor);
         return;
     }
-    std::uint32_t step = advance(list, k);
-    std::uint32_t end = noteEnd[k];
-    std::uint32_t dur = scaleDuration(end == kNoEvent ? 0 : list.records[end].time - e.time);
+    Units step = advance(w, list, k);
+    std::uint32_t end = w.noteEnd[k];
+    Units dur = scaleDuration(w, end == kNoEvent ? 0 : list.records[end].time - e.time);
     std::uint32_t shown = stepShown(step);
+    writeChannel(w, e);
     if (shown == dur)
-        out().print(kNote, pitchName(e.second).view(), timeText(shown).view(), e.third);
+        out().print(kNote, pitchName(w, e.second).view(), timeText(w.settings, shown).view(), e.third);
     else
-        out().print(kNoteWithLength, pitchName(e.second).view(), timeText(shown).view(),
-                    timeText(dur).view(), e.third);
-    restBeyond(step);
+        out().print(kNoteWithLength, pitchName(w, e.second).view(), timeText(w.settings, shown).view(),
+                    timeText(w.settings, dur).view(), e.third);
+    restBeyond(w, step);
 }
 
 // The next statement's rest covers the time up to it.
-void writeNoteOff(const EventList&, std::uint32_t) {}
+void writeNoteOff(ScoreWriter&, const EventList&, std::uint32_t) {}
 
-void writeKeyPressure(const EventList& list, std::uint32_t k)
+void writeKeyPressure(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
-    std::uint32_t step = advance(list, k);
-    out().print(kKeyPressure, timeText(stepShown(step)).view(), pitchName(e.second).view(), e.third);
-    restBeyond(step);
+    Units step = advance(w, list, k);
+    writeChannel(w, e);
+    out().print(kKeyPressure, stepText(w, step).view(), pitchName(w, e.second).view(), e.third);
+    restBeyond(w, step);
 }
 
-void writeController(const EventList& list, std::uint32_t k)
+void writeController(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
-    std::uint32_t step = advance(list, k);
-    out().print(kController, timeText(stepShown(step)).view(), e.second, e.third);
-    restBeyond(step);
+    Units step = advance(w, list, k);
+    writeChannel(w, e);
+    out().print(kController, stepText(w, step).view(), e.second, e.third);
+    restBeyond(w, step);
 }
 
 // The message's first data byte (the record's second field) holds the low
 // seven bits of the bend, its second data byte the high seven.
-void writePitchBend(const EventList& list, std::uint32_t k)
+void writePitchBend(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
-    std::uint32_t step = advance(list, k);
-    if (!bendOutput && step == 0)
+    const Settings& settings = w.settings;
+    Units step = advance(w, list, k);
+    if (!settings.bendOutput && step == 0)
         return;
     std::int16_t lo = e.second;
     std::int16_t hi = e.third;
     auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(hi * 128 + (lo & 0x7F)));
-    if (debugOutput)
+    // A bend turned into a rest has no channel; the chan line stands before
+    // the debug line, whose second line the statement continues.
+    if (settings.bendOutput)
+        writeChannel(w, e);
+    if (settings.debugOutput)
         out().print("#DEBUG: lo=%d hi=%d\n %d", lo, hi, value);
-    if (poff != 0)
-        value = static_cast<std::int16_t>(static_cast<std::uint16_t>(value / poff));
-    if (!bendOutput) {
-        writeRest(step);
+    if (settings.poff != 0)
+        value = static_cast<std::int16_t>(static_cast<std::uint16_t>(value / settings.poff));
+    if (!settings.bendOutput) {
+        writeRest(w, step);
         return;
     }
-    out().print(kBend, timeText(stepShown(step)).view(), value);
-    restBeyond(step);
+    out().print(kBend, stepText(w, step).view(), value);
+    restBeyond(w, step);
 }
 
-void writeProgram(const EventList& list, std::uint32_t k)
+void writeProgram(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
-    std::uint32_t step = advance(list, k);
+    Units step = advance(w, list, k);
+    writeChannel(w, list.records[k]);
     out().print(kPatch, list.records[k].second);
-    restForStep(step);
+    restForStep(w, step);
 }
 
-void writeChannelPressure(const EventList& list, std::uint32_t k)
+void writeChannelPressure(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
-    std::uint32_t step = advance(list, k);
-    out().print(kChannelPressure, timeText(stepShown(step)).view(), list.records[k].second);
-    restBeyond(step);
+    Units step = advance(w, list, k);
+    writeChannel(w, list.records[k]);
+    out().print(kChannelPressure, stepText(w, step).view(), list.records[k].second);
+    restBeyond(w, step);
 }
 
-void writeKeySignature(const EventList& list, std::uint32_t k)
+void writeKeySignature(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
-    std::uint32_t step = advance(list, k);
+    Units step = advance(w, list, k);
     int key = list.records[k].first;
     if (!keysig::keyName(key))
         key = 0;
     out().print(kKey, *keysig::keyName(key));
-    keyWritten(key);
-    restForStep(step);
+    keyWritten(w, key);
+    restForStep(w, step);
 }
 
-void writeTempo(const EventList& list, std::uint32_t k)
+void writeTempo(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
-    std::uint32_t step = advance(list, k);
+    Units step = advance(w, list, k);
     out().print(kMetro, tempoToBpm(list.records[k].tempo));
-    restForStep(step);
+    restForStep(w, step);
 }
 
-void writeTimeSignature(const EventList& list, std::uint32_t k)
+void writeTimeSignature(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
-    std::uint32_t step = advance(list, k);
+    Units step = advance(w, list, k);
     out().print(kSig, e.first, e.second);
-    restForStep(step);
+    restForStep(w, step);
 }
 
-void writeEndOfTrack(const EventList& list, std::uint32_t k)
+void writeEndOfTrack(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
-    restForStep(advance(list, k));
+    restForStep(w, advance(w, list, k));
 }
 
 // Statement writers by event kind; kinds without one are never recorded.
@@ -304,7 +327,7 @@ constexpr StatementWriter kWriters[] = {
 };
 constexpr int kWriterCount = static_cast<int>(std::size(kWriters));
 
-void writeEvent(const EventList& list, std::uint32_t k)
+void writeEvent(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     std::int16_t midiop = list.records[k].midiop;
     StatementWriter writer = midiop >= 0 && midiop < kWriterCount ? kWriters[midiop] : nullptr;
@@ -312,32 +335,32 @@ void writeEvent(const EventList& list, std::uint32_t k)
         out().print("unexpected midiop %d\n", midiop);
         common::quit(1);
     }
-    writer(list, k);
+    writer(w, list, k);
 }
 
 }  // namespace
 
-std::uint32_t scaleStep(std::uint32_t ticks)
+Units scaleStep(ScoreWriter& w, std::uint32_t ticks)
 {
-    return scaleWith(ticks, stepRemainder);
+    return scaleWith(w, ticks, w.stepRemainder);
 }
 
-std::uint32_t scaleDuration(std::uint32_t ticks)
+Units scaleDuration(ScoreWriter& w, std::uint32_t ticks)
 {
-    return scaleWith(ticks, durationRemainder);
+    return scaleWith(w, ticks, w.durationRemainder);
 }
 
-ShortText timeText(std::uint32_t value)
+ShortText timeText(const Settings& settings, Units value)
 {
-    if (durationNames)
-        if (std::optional<std::string_view> name = score::nameOfDuration(value))
+    if (settings.durationNames && value <= kLargestValue)
+        if (std::optional<std::string_view> name = score::nameOfDuration(static_cast<std::uint32_t>(value)))
             return textOf(*name);
     return numberText(value);
 }
 
-ShortText pitchName(std::int16_t pitch)
+ShortText pitchName(const ScoreWriter& w, std::int16_t pitch)
 {
-    std::optional<score::PitchNameText> name = score::pitchNameOf(pitch, alteredLetter);
+    std::optional<score::PitchNameText> name = score::pitchNameOf(pitch, w.alteredLetter);
     return name ? textOf(name->view()) : numberText(pitch);
 }
 
@@ -349,19 +372,22 @@ std::int16_t tempoToBpm(std::uint32_t microsecondsPerQuarter)
     return bpm >= 32768 ? 32767 : static_cast<std::int16_t>(bpm);
 }
 
-void writeTrack(const EventList& list)
+void writeTrack(ScoreWriter& w, const EventList& list)
 {
-    out().print(kVoice, trackCounter++);
-    out().print(kPoff, poff);
-    stepRemainder = durationRemainder = 0;
-    if (scale <= 0)
-        scale = 1;
-    cursor = 0;
-    findNoteEnds(list);
+    out().print(kVoice, w.trackCounter++);
+    out().print(kPoff, w.settings.poff);
+    w.stepRemainder = w.durationRemainder = 0;
+    w.channel = kNoChannel;
+    if (w.settings.scale <= 0)
+        w.settings.scale = 1;
+    w.scaleTicks = static_cast<std::uint32_t>(w.settings.scale);
+    w.scaleUnits = static_cast<std::uint32_t>(w.settings.scaleUnits);
+    w.cursor = 0;
+    findNoteEnds(w, list);
     if (list.head != kNoEvent && list.records[list.head].time > 0)
-        rest(list.records[list.head].time);
+        rest(w, list.records[list.head].time);
     for (std::uint32_t k = list.head; k != kNoEvent; k = list.records[k].next)
-        writeEvent(list, k);
+        writeEvent(w, list, k);
     out().put("end\n");
 }
 

@@ -3,35 +3,81 @@
 // event) and rests, scaled down by `scale` with the remainders carried.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "score/language.hpp"
-#include "smfscore/collect.hpp"
+#include "smfscore/events.hpp"
+#include "smfscore/settings.hpp"
 
 namespace smfscore {
 
 // The largest value the score compiler reads; longer rests and steps are split.
 inline constexpr std::uint32_t kLargestValue = score::kLargestValue;
 
-// A short piece of text held by value, so that one statement can use several.
+// A scaled time value: ticks x 24 / division takes more than 32 bits when
+// the division is below 24, yet stays below 2^32 x 24 (12 digits).
+using Units = std::uint64_t;
+
+// A short piece of text held by value, so that one statement can use several:
+// a name, a pitch or a time value.
 struct ShortText {
     char text[15];
     std::uint8_t size = 0;
     std::string_view view() const { return {text, size}; }
 };
 
-void writeTrack(const EventList& list);
+// Note ends are looked up in a table of the channels and data bytes that the reader gives.
+inline constexpr int kChannels = 16;
+inline constexpr int kPitches = 256;
+inline constexpr int kNoChannel = -1;
 
-// Ticks to score time units; the ticks left over are carried to the next call.
-// Steps and rests share one remainder, note durations have their own.
-std::uint32_t scaleStep(std::uint32_t ticks);
-std::uint32_t scaleDuration(std::uint32_t ticks);
+// The writer's state: the settings it writes by, the number of the next
+// voice, what the key statements written so far mean for later pitches, and
+// the position and remainders of the track being written.
+struct ScoreWriter {
+    explicit ScoreWriter(const Settings& settings) : settings(settings) {}
+
+    Settings settings;
+    std::uint16_t trackCounter = 0;
+
+    // The scale of the track being written: scaleUnits units to scaleTicks ticks.
+    std::uint32_t scaleTicks = 1;
+    std::uint32_t scaleUnits = 1;
+    // The channel of the voice's last chan line, or kNoChannel.
+    int channel = kNoChannel;
+    // Tick time up to which the statements written so far reach.
+    std::uint32_t cursor = 0;
+    std::uint32_t stepRemainder = 0;
+    std::uint32_t durationRemainder = 0;
+
+    // The letters that the key of the last key statement written alters. The
+    // compiler reads plain letters in that key, for every later voice too, so
+    // pitches on those letters get an explicit natural.
+    score::AlteredLetters alteredLetter = {};
+
+    // For each note start, the record that ends it (kNoEvent when none). The
+    // backward pass that finds them keeps the nearest following end of every
+    // channel and pitch.
+    std::vector<std::uint32_t> noteEnd;
+    std::array<std::array<std::uint32_t, kPitches>, kChannels> nearestEnd;
+};
+
+void writeTrack(ScoreWriter& w, const EventList& list);
+
+// Ticks to score time units; what the division leaves is carried to the next
+// call, so the values given add up to the ticks taken x scaleUnits /
+// scaleTicks, rounded down. Steps and rests share one remainder, note
+// durations have their own.
+Units scaleStep(ScoreWriter& w, std::uint32_t ticks);
+Units scaleDuration(ScoreWriter& w, std::uint32_t ticks);
 
 // A time value as a number, or with duration names on as a note value's name where one matches.
-ShortText timeText(std::uint32_t value);
+ShortText timeText(const Settings& settings, Units value);
 // A key number as a pitch name (C as middle C), or as a number outside 24 to 108.
-ShortText pitchName(std::int16_t pitch);
+ShortText pitchName(const ScoreWriter& w, std::int16_t pitch);
 // Beats per minute of a tempo in microseconds per quarter note, at most 32767.
 std::int16_t tempoToBpm(std::uint32_t microsecondsPerQuarter);
 

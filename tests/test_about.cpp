@@ -23,7 +23,7 @@ const Program kPrograms[] = {
     {"wrkimport", "usage: wrkimport [ASCII-file [work-file]]\n",
      "Quimbala (TM) Release 2.0 .ASC ===> .WRK File Conversion Utility, Aug 09 1988"},
     {"scorecomp", "scorecomp [-p poff] [-s scale] filename\n", "scorecomp v1.0 11/01/88"},
-    {"smfscore", "syntax: smfscore [-b][-p poff][-s scale][-t] <filename>\n", "smfscore v1.1 09/20/89"},
+    {"smfscore", "syntax: smfscore [-b][-c][-p poff][-s scale][-t] <filename>\n", "smfscore v1.1 09/20/89"},
     {"wrkcopyist", "usage: wrkcopyist [work-file [stream-file]]\n",
      "Quimbala 2.0 (TM) to Copyist File Interface Utility"},
 };
@@ -83,8 +83,8 @@ TEST(About, EveryOtherCommandLineRunsTheProgramAsBefore)
         {"scorecomp", {"--help", "song.sco"}, "scorecomp [-p poff] [-s scale] filename\n"},
         {"scorecomp", {"-help"}, "scorecomp [-p poff] [-s scale] filename\n"},
         {"scorecomp", {"--versions"}, "scorecomp [-p poff] [-s scale] filename\n"},
-        {"smfscore", {"--version", "song.mid"}, "syntax: smfscore [-b][-p poff][-s scale][-t] <filename>\n"},
-        {"smfscore", {"-h"}, "syntax: smfscore [-b][-p poff][-s scale][-t] <filename>\n"},
+        {"smfscore", {"--version", "song.mid"}, "syntax: smfscore [-b][-c][-p poff][-s scale][-t] <filename>\n"},
+        {"smfscore", {"-h"}, "syntax: smfscore [-b][-c][-p poff][-s scale][-t] <filename>\n"},
     };
     TempDir dir;
     for (const auto& c : cases) {

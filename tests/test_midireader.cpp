@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "smfscore/midifile.hpp"
 #include "fixtures/midi.hpp"
@@ -11,28 +12,6 @@ using namespace testsupport;
 using namespace std::string_literals;
 
 namespace {
-
-// The reader's input and a log of every hook call, one line each, with the
-// time the reader gives the event.
-std::string input;
-std::size_t inputAt = 0;
-std::string calls;
-
-int nextByte()
-{
-    return inputAt < input.size() ? static_cast<unsigned char>(input[inputAt++]) : -1;
-}
-
-void log(const std::string& line)
-{
-    calls += line;
-    calls += '\n';
-}
-
-std::string timed(const std::string& line)
-{
-    return line + " @" + std::to_string(Mf_currentTime);
-}
 
 std::string hex(std::size_t length, const Byte* data)
 {
@@ -51,65 +30,94 @@ std::string numbers(std::initializer_list<int> values)
     return out;
 }
 
-// The error hook shows the calls so far and the message; the reader then ends the program.
-void onError(std::string_view message)
-{
-    std::string shown = calls + "error: " + std::string(message);
-    std::fwrite(shown.data(), 1, shown.size(), stderr);
-    std::fflush(stderr);
-}
+// A client that reads from a string and logs every hook call, one line each,
+// with the time the reading gives the event.
+class Recorder : public MidiHooks {
+public:
+    explicit Recorder(std::string bytes, MidiSettings settings = {}) : input(std::move(bytes))
+    {
+        reading.settings = settings;
+    }
 
-void setRecordingHooks()
-{
-    Mf_clearHooks();
-    Mf_getc = nextByte;
-    Mf_onError = onError;
-    Mf_onHeader = [](std::int16_t f, std::int16_t t, std::int16_t d) { log("header" + numbers({f, t, d})); };
-    Mf_onTrackStart = [] { log("start"); };
-    Mf_onTrackEnd = [] { log(timed("end")); };
-    Mf_onNoteOff = [](std::int16_t c, std::int16_t a, std::int16_t b) { log(timed("off" + numbers({c, a, b}))); };
-    Mf_onNoteOn = [](std::int16_t c, std::int16_t a, std::int16_t b) { log(timed("on" + numbers({c, a, b}))); };
-    Mf_onKeyPressure = [](std::int16_t c, std::int16_t a, std::int16_t b) { log(timed("kp" + numbers({c, a, b}))); };
-    Mf_onController = [](std::int16_t c, std::int16_t a, std::int16_t b) { log(timed("cc" + numbers({c, a, b}))); };
-    Mf_onProgram = [](std::int16_t c, std::int16_t a) { log(timed("pc" + numbers({c, a}))); };
-    Mf_onChannelPressure = [](std::int16_t c, std::int16_t a) { log(timed("cp" + numbers({c, a}))); };
-    Mf_onPitchBend = [](std::int16_t c, std::int16_t a, std::int16_t b) { log(timed("pb" + numbers({c, a, b}))); };
-    Mf_onSysex = [](std::size_t n, const Byte* d) { log(timed("sysex " + std::to_string(n) + ":" + hex(n, d))); };
-    Mf_onArbitrary = [](std::size_t n, const Byte* d) { log(timed("arb " + std::to_string(n) + ":" + hex(n, d))); };
-    Mf_onSequenceNumber = [](std::uint16_t n) { log(timed("seq " + std::to_string(n))); };
-    Mf_onText = [](std::int16_t t, std::size_t n, const Byte* d) {
+    std::string input;
+    std::size_t inputAt = 0;
+    std::string calls;
+    MidiReading reading;
+
+    int Mf_getc() override { return inputAt < input.size() ? static_cast<unsigned char>(input[inputAt++]) : -1; }
+
+    // Shows the calls so far and the message; the reader then ends the program.
+    void Mf_onError(std::string_view message) override
+    {
+        std::string shown = calls + "error: " + std::string(message);
+        std::fwrite(shown.data(), 1, shown.size(), stderr);
+        std::fflush(stderr);
+    }
+
+    void Mf_onHeader(std::int16_t f, std::int16_t t, std::int16_t d) override { log("header" + numbers({f, t, d})); }
+    void Mf_onTrackStart() override { log("start"); }
+    void Mf_onTrackEnd() override { log(timed("end")); }
+    void Mf_onNoteOff(std::int16_t c, std::int16_t a, std::int16_t b) override { log(timed("off" + numbers({c, a, b}))); }
+    void Mf_onNoteOn(std::int16_t c, std::int16_t a, std::int16_t b) override { log(timed("on" + numbers({c, a, b}))); }
+    void Mf_onKeyPressure(std::int16_t c, std::int16_t a, std::int16_t b) override
+    {
+        log(timed("kp" + numbers({c, a, b})));
+    }
+    void Mf_onController(std::int16_t c, std::int16_t a, std::int16_t b) override
+    {
+        log(timed("cc" + numbers({c, a, b})));
+    }
+    void Mf_onProgram(std::int16_t c, std::int16_t a) override { log(timed("pc" + numbers({c, a}))); }
+    void Mf_onChannelPressure(std::int16_t c, std::int16_t a) override { log(timed("cp" + numbers({c, a}))); }
+    void Mf_onPitchBend(std::int16_t c, std::int16_t a, std::int16_t b) override
+    {
+        log(timed("pb" + numbers({c, a, b})));
+    }
+    void Mf_onSysex(std::size_t n, const Byte* d) override { log(timed("sysex " + std::to_string(n) + ":" + hex(n, d))); }
+    void Mf_onArbitrary(std::size_t n, const Byte* d) override
+    {
+        log(timed("arb " + std::to_string(n) + ":" + hex(n, d)));
+    }
+    void Mf_onSequenceNumber(std::uint16_t n) override { log(timed("seq " + std::to_string(n))); }
+    void Mf_onText(std::int16_t t, std::size_t n, const Byte* d) override
+    {
         log(timed("text " + std::to_string(t) + " " + std::to_string(n) + ":" + hex(n, d)));
-    };
-    Mf_onEndOfTrack = [] { log(timed("eot")); };
-    Mf_onTempo = [](std::uint32_t t) { log(timed("tempo " + std::to_string(t))); };
-    Mf_onSmpte = [](std::int16_t h, std::int16_t m, std::int16_t s, std::int16_t f, std::int16_t x) {
+    }
+    void Mf_onEndOfTrack() override { log(timed("eot")); }
+    void Mf_onTempo(std::uint32_t t) override { log(timed("tempo " + std::to_string(t))); }
+    void Mf_onSmpte(std::int16_t h, std::int16_t m, std::int16_t s, std::int16_t f, std::int16_t x) override
+    {
         log(timed("smpte" + numbers({h, m, s, f, x})));
-    };
-    Mf_onTimeSignature = [](std::int16_t n, std::int16_t d, std::int16_t c, std::int16_t b) {
+    }
+    void Mf_onTimeSignature(std::int16_t n, std::int16_t d, std::int16_t c, std::int16_t b) override
+    {
         log(timed("timesig" + numbers({n, d, c, b})));
-    };
-    Mf_onKeySignature = [](std::int16_t sf, std::int16_t mi) { log(timed("keysig" + numbers({sf, mi}))); };
-    Mf_onSequencerSpecific = [](std::size_t n, const Byte* d) { log(timed("seqspec " + std::to_string(n) + ":" + hex(n, d))); };
-    Mf_onMetaMisc = [](std::int16_t t, std::size_t n, const Byte* d) {
+    }
+    void Mf_onKeySignature(std::int16_t sf, std::int16_t mi) override { log(timed("keysig" + numbers({sf, mi}))); }
+    void Mf_onSequencerSpecific(std::size_t n, const Byte* d) override
+    {
+        log(timed("seqspec " + std::to_string(n) + ":" + hex(n, d)));
+    }
+    void Mf_onMetaMisc(std::int16_t t, std::size_t n, const Byte* d) override
+    {
         log(timed("meta " + std::to_string(t) + " " + std::to_string(n) + ":" + hex(n, d)));
-    };
-}
+    }
 
-struct Settings {
-    bool scan = false;
-    bool keepApart = false;
+private:
+    void log(const std::string& line)
+    {
+        calls += line;
+        calls += '\n';
+    }
+
+    std::string timed(const std::string& line) const { return line + " @" + std::to_string(reading.Mf_currentTime); }
 };
 
-std::string readWith(const std::string& bytes, Settings settings = {})
+std::string readWith(const std::string& bytes, MidiSettings settings = {})
 {
-    setRecordingHooks();
-    Mf_scanForHeader = settings.scan;
-    Mf_keepSysexApart = settings.keepApart;
-    input = bytes;
-    inputAt = 0;
-    calls.clear();
-    Mf_read();
-    return calls;
+    Recorder recorder(bytes, settings);
+    Mf_read(recorder.reading, recorder);
+    return recorder.calls;
 }
 
 // One track of the given body in a format 0 file.
@@ -239,8 +247,8 @@ TEST(MidiReader, SystemExclusiveAndEscapes)
          }() + " @0\ntext 1 2: 61 62 @0\n", 0},
     };
     for (const auto& c : cases) {
-        Settings settings;
-        settings.keepApart = c.keepApart;
+        MidiSettings settings;
+        settings.Mf_keepSysexApart = c.keepApart;
         EXPECT_EQ(readWith(oneTrack(c.track), settings), inTrack(c.events, c.end)) << c.what;
     }
 }
@@ -251,7 +259,7 @@ TEST(MidiReader, ChunksAndTheirLengths)
     Track two = Track().event(0, {0xC0, 2});
     const struct {
         const char* what;
-        Settings settings;
+        MidiSettings settings;
         std::string file;
         std::string log;
     } cases[] = {
@@ -283,7 +291,17 @@ TEST(MidiReader, ChunksAndTheirLengths)
         EXPECT_EQ(readWith(c.file, c.settings), c.log) << c.what;
 }
 
-TEST(MidiReader, EmptyHooksSkipEverything)
+// A client that gives the bytes and overrides nothing else.
+class ByteSourceOnly : public MidiHooks {
+public:
+    explicit ByteSourceOnly(const std::string& bytes) : input(bytes) {}
+    int Mf_getc() override { return inputAt < input.size() ? static_cast<unsigned char>(input[inputAt++]) : -1; }
+
+    const std::string& input;
+    std::size_t inputAt = 0;
+};
+
+TEST(MidiReader, HooksNotOverriddenSkipEverything)
 {
     std::string file = oneTrack(Track()
                                     .event(0, {0x90, 60, 64})
@@ -294,28 +312,27 @@ TEST(MidiReader, EmptyHooksSkipEverything)
                                     .sysex(0, 0xF0, bytes({1, 0xF7}))
                                     .sysex(0, 0xF7, bytes({1}))
                                     .endOfTrack());
-    Mf_clearHooks();
-    input = file;
-    inputAt = 0;
-    Mf_getc = nextByte;
-    Mf_read();
-    EXPECT_EQ(inputAt, file.size());
+    ByteSourceOnly client(file);
+    MidiReading reading;
+    Mf_read(reading, client);
+    EXPECT_EQ(client.inputAt, file.size());
 }
 
 TEST(MidiReader, AMegabyteOfSysexIsReportedWhole)
 {
     std::string data(1 << 20, '\x55');
     data.back() = '\xF7';
-    std::size_t length = 0;
-    static std::string seen;
-    setRecordingHooks();
-    input = oneTrack(Track().sysex(0, 0xF0, data));
-    inputAt = 0;
-    Mf_onSysex = [](std::size_t n, const Byte* d) { seen.assign(reinterpret_cast<const char*>(d), n); };
-    Mf_read();
-    length = seen.size();
-    EXPECT_EQ(length, data.size() + 1);
-    EXPECT_EQ(seen, "\xF0" + data);
+    struct SysexKeeper : ByteSourceOnly {
+        using ByteSourceOnly::ByteSourceOnly;
+        void Mf_onSysex(std::size_t n, const Byte* d) override { seen.assign(reinterpret_cast<const char*>(d), n); }
+        std::string seen;
+    };
+    std::string file = oneTrack(Track().sysex(0, 0xF0, data));
+    SysexKeeper client(file);
+    MidiReading reading;
+    Mf_read(reading, client);
+    EXPECT_EQ(client.seen.size(), data.size() + 1);
+    EXPECT_EQ(client.seen, "\xF0" + data);
 }
 
 struct Failure {
@@ -323,7 +340,7 @@ struct Failure {
     std::string file;
     std::string log;
     std::string message;
-    Settings settings = {};
+    MidiSettings settings = {};
 };
 
 void expectFailures(const std::vector<Failure>& cases)
@@ -381,18 +398,6 @@ TEST(MidiReaderDeathTest, EventErrors)
          oneTrack(Track().sysex(0, 0xF0, bytes({0x43})).event(0, {0x90, 60, 64})), started,
          "didn't find expected continuation of a sysex", {false, true}},
     });
-}
-
-TEST(MidiReaderDeathTest, ReadingWithoutAByteSource)
-{
-    EXPECT_EXIT(
-        {
-            setRecordingHooks();
-            Mf_getc = nullptr;
-            calls.clear();
-            Mf_read();
-        },
-        ::testing::ExitedWithCode(1), exactly("error: mf.h() called without setting Mf_getc"));
 }
 
 }  // namespace

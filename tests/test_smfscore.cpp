@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +13,7 @@ using namespace testsupport;
 namespace {
 
 const std::string kBanner = "#smfscore v1.1 09/20/89\n";
-const std::string kUsage = "syntax: smfscore [-b][-p poff][-s scale][-t] <filename>\n";
+const std::string kUsage = "syntax: smfscore [-b][-c][-p poff][-s scale][-t] <filename>\n";
 const std::string kHeader96 = "#midi header: format=0 track count=1 division=96\n# scaling factor set to 4\n";
 
 
@@ -124,7 +126,13 @@ TEST_F(SmfScore, HeaderCommentAndScale)
     } cases[] = {
         {"division 96 gives scale 4", 96, {}, "division=96\n# scaling factor set to 4\n", "\tnote C 30 64\n"},
         {"division 480 gives scale 20", 480, {}, "division=480\n# scaling factor set to 20\n", "\tnote C 6 64\n"},
-        {"division 100 is not scaled", 100, {}, "division=100\n", "\tnote C 120 64\n"},
+        {"division 100 gives 24 units to its 100 ticks", 100, {}, "division=100\n# scaling factor set to 100/24\n",
+         "\tnote C 28 64\n"},
+        {"division 256", 256, {}, "division=256\n# scaling factor set to 256/24\n", "\tnote C 11 64\n"},
+        {"division 1", 1, {}, "division=1\n# scaling factor set to 1/24\n", "\tnote C 2880 64\n"},
+        {"division 100 with a scale given", 100, {"-s", "5"}, "division=100\n", "\tnote C 24 64\n"},
+        {"division 100 with a negative scale", 100, {"-s", "-1"}, "division=100\n# scaling factor set to 100/24\n",
+         "\tnote C 28 64\n"},
         {"an SMPTE division is not scaled", 0xE728, {}, "division=-6360\n", "\tnote C 120 64\n"},
         {"division 0", 0, {}, "division=0\n", "\tnote C 120 64\n"},
         {"a scale given keeps", 96, {"-s", "5"}, "division=96\n", "\tnote C 24 64\n"},
@@ -213,6 +221,73 @@ TEST_F(SmfScore, Statements)
     }
 }
 
+// With -c a voice says the channel of its channel messages: a chan line
+// before the first such statement and before every later one on another channel.
+TEST_F(SmfScore, ChannelLines)
+{
+    const struct {
+        const char* what;
+        std::vector<Track> tracks;
+        std::vector<std::string> args;
+        std::string voices;
+    } cases[] = {
+        {"a track of several channels",
+         {Track()
+              .noteOn(0, 0, 60, 64)
+              .noteOff(96, 0, 60)
+              .noteOn(0, 9, 36, 100)
+              .noteOff(96, 9, 36)
+              .noteOn(0, 0, 62, 64)
+              .noteOff(96, 0, 62)},
+         {},
+         voice("\tchan 0\n\tnote C 24 64\n\tchan 9\n\tnote LLC 24 100\n\tchan 0\n\tnote D 24 64\n")},
+        {"one channel is said once", {Track().event(0, {0xB3, 7, 1}).event(24, {7, 2}).event(24, {7, 3})}, {},
+         voice("\tchan 3\n\tccont 6 7 1\n\tccont 6 7 2\n\tccont 0 7 3\n")},
+        {"every statement of a channel message",
+         {Track()
+              .event(0, {0xA1, 60, 5})
+              .event(0, {0xB2, 7, 100})
+              .event(0, {0xE3, 0, 64})
+              .event(0, {0xC4, 9})
+              .event(0, {0xD5, 40})
+              .noteOn(0, 6, 60, 64)},
+         {},
+         voice("\tchan 1\n\tkat 0 C 5\n\tchan 2\n\tccont 0 7 100\n\tchan 3\n\tbend 0 128\n\tchan 4\n\tpatch 9\n"
+               "\tchan 5\n\tcat 0 40\n\tchan 6\n\tnote C 0 64\n")},
+        {"a chord across channels", {Track().noteOn(0, 0, 60, 64).noteOn(0, 1, 64, 64).noteOff(96, 0, 60).noteOff(0, 1, 64)},
+         {}, voice("\tchan 0\n\tnote C 0,24 64\n\tchan 1\n\tnote E 24 64\n")},
+        {"tempo, meter and the end of a track say no channel and keep it",
+         {Track()
+              .noteOn(0, 2, 60, 64)
+              .noteOff(96, 2, 60)
+              .tempo(0, 500000)
+              .meta(0, 0x58, bytes({3, 2, 24, 8}))
+              .noteOn(96, 2, 62, 64)
+              .noteOff(96, 2, 62)
+              .endOfTrack()},
+         {}, voice("\tchan 2\n\tnote C 24 64\n\tmetro 120 \n\tsig 3 4\n\trest 24\n\tnote D 24 64\n")},
+        {"a key statement says no channel", {Track().meta(0, 0x59, bytes({1, 0})).event(0, {0xC5, 1})}, {},
+         voice("\tkey G\n\tchan 5\n\tpatch 1\n")},
+        {"the rest up to a statement comes before its chan line", {Track().noteOn(192, 3, 60, 64).noteOff(96, 3, 60)},
+         {}, voice("\trest 48\n\tchan 3\n\tnote C 24 64\n")},
+        {"note ends say no channel, also on another channel",
+         {Track().noteOn(0, 0, 60, 64).noteOff(48, 1, 60).noteOn(48, 0, 60, 0).event(0, {0xC0, 1})}, {},
+         voice("\tchan 0\n\tnote C 12,24 64\n\trest 12\n\tpatch 1\n")},
+        {"a bend that -b makes a rest says no channel",
+         {Track().noteOn(0, 0, 60, 64).noteOff(24, 0, 60).event(0, {0xE1, 0, 64}).noteOn(8, 1, 62, 64).noteOff(24, 1, 62)},
+         {"-b"}, voice("\tchan 0\n\tnote C 6 64\n\trest 2\n\tchan 1\n\tnote D 6 64\n")},
+        {"the chan line stands before a bend's debug line", {Track().event(0, {0xE2, 5, 64})}, {"-d"},
+         voice("\tchan 2\n#DEBUG: lo=5 hi=64\n 8197\tbend 0 128\n")},
+        {"every voice says its first channel", {Track().event(0, {0xC0, 1}), Track().event(0, {0xC0, 2})}, {},
+         voice("\tchan 0\n\tpatch 1\n") + voice("\tchan 0\n\tpatch 2\n", 1)},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("-c");
+        EXPECT_EQ(voices(midiFile(1, 96, c.tracks), args), crlf(c.voices)) << c.what;
+    }
+}
+
 TEST_F(SmfScore, RemaindersCarryFromStepToStep)
 {
     Track controllers;
@@ -239,6 +314,140 @@ TEST_F(SmfScore, RemaindersCarryFromStepToStep)
     };
     for (const auto& c : cases)
         EXPECT_EQ(voices(midiFile(0, 96, {c.track}), {"-s", "5"}), crlf(voice(c.statements))) << c.what;
+}
+
+// A division that is no multiple of 24 is a quarter note of 24 units all the
+// same: ticks x 24 / division, the remainder carried.
+TEST_F(SmfScore, AnyDivisionIsAQuarterNote)
+{
+    // A quarter, an eighth, a sixteenth's rest and a dotted quarter, in ticks of the division.
+    auto phrase = [](unsigned quarter) {
+        return Track()
+            .noteOn(0, 0, 60, 64)
+            .noteOff(quarter, 0, 60)
+            .noteOn(0, 0, 62, 64)
+            .noteOff(quarter / 2, 0, 62)
+            .noteOn(quarter / 4, 0, 64, 64)
+            .noteOff(quarter * 3 / 2, 0, 64);
+    };
+    const std::string music = "\tnote C 24 64\n\tnote D 12 64\n\trest 6\n\tnote E 36 64\n";
+    // Notes of 20 ticks every 30 ticks at division 100: the steps and rests
+    // carry one remainder (4.8, 2.4, ... units), the lengths their own.
+    Track every30;
+    for (int k = 0; k < 5; ++k)
+        every30.noteOn(k == 0 ? 0 : 10, 0, 60, 64).noteOff(20, 0, 60);
+    const struct {
+        const char* what;
+        unsigned division;
+        Track track;
+        std::vector<std::string> args;
+        std::string statements;
+    } cases[] = {
+        {"division 96, scale 4", 96, phrase(96), {}, music},
+        {"division 256", 256, phrase(256), {}, music},
+        {"division 100", 100, phrase(100), {}, music},
+        {"division 256 with duration names", 256, phrase(256), {"-t"},
+         "\tnote C q 64\n\tnote D e 64\n\trest s\n\tnote E dq 64\n"},
+        {"division 1: a tick is a quarter note", 1,
+         Track().noteOn(0, 0, 60, 64).noteOff(1, 0, 60).noteOn(1, 0, 62, 64).noteOff(3, 0, 62), {},
+         "\tnote C 24 64\n\trest 24\n\tnote D 72 64\n"},
+        {"division 1: long values are split as ever", 1, Track().noteOn(2000, 0, 60, 64).noteOff(2000, 0, 60), {},
+         "\trest 32767\n\trest 15233\n\tnote C 32767,48000 64\n\trest 15233\n"},
+        {"division 100: remainders carried", 100, every30, {},
+         "\tnote C 4 64\n\trest 3\n\tnote C 5 64\n\trest 2\n\tnote C 5 64\n\trest 2\n\tnote C 5 64\n\trest 2\n"
+         "\tnote C 5 64\n"},
+        {"division 100: chord members keep their own lengths", 100,
+         Track().noteOn(0, 0, 60, 64).noteOn(0, 0, 64, 64).noteOff(50, 0, 64).noteOff(50, 0, 60).endOfTrack(), {},
+         "\tnote C 0,24 64\n\tnote E 12 64\n\trest 12\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(voices(midiFile(0, c.division, {c.track}), c.args), crlf(voice(c.statements))) << c.what;
+}
+
+// The numbers of a statement line: "\tnote C 0,24 64\r" gives 0, 24 and 64.
+std::vector<std::uint64_t> numbersOf(const std::string& line)
+{
+    std::vector<std::uint64_t> values;
+    std::size_t at = 0;
+    while ((at = line.find_first_not_of(" ,\t\r", at)) != std::string::npos) {
+        std::size_t end = std::min(line.find_first_of(" ,\t\r", at), line.size());
+        std::string word = line.substr(at, end - at);
+        if (word.find_first_not_of("0123456789") == std::string::npos)
+            values.push_back(std::stoull(word));
+        at = end;
+    }
+    return values;
+}
+
+// At every event the steps and rests written so far add up to the elapsed
+// ticks x 24 / division, rounded down; the lengths of notes likewise.
+TEST_F(SmfScore, ScaledTimesAddUpAtEveryEvent)
+{
+    for (unsigned division : {256u, 100u, 7u, 1u, 1000u, 32767u}) {
+        // Controllers at uneven times, then notes of uneven lengths one after the other.
+        Track track;
+        std::vector<std::uint64_t> times;
+        std::uint64_t time = 0;
+        for (unsigned k = 0; k < 100; ++k) {
+            unsigned delta = (k * 7919u) % 613u;
+            time += delta;
+            times.push_back(time);
+            track.event(delta, {0xB0, 7, k});
+        }
+        std::vector<std::uint64_t> lengths;
+        for (unsigned k = 0; k < 100; ++k) {
+            unsigned length = (k * 4049u) % 389u + 1;
+            lengths.push_back(length);
+            track.noteOn(0, 0, 60, 64).noteOff(length, 0, 60);
+        }
+        RunResult r = translate(midiFile(0, division, {track}));
+        ASSERT_EQ(r.status, 0) << division;
+        std::istringstream lines(r.out);
+        std::string line;
+        std::uint64_t steps = 0;
+        std::uint64_t lengthTicks = 0;
+        std::uint64_t written = 0;
+        std::size_t controllers = 0;
+        std::size_t notes = 0;
+        while (std::getline(lines, line)) {
+            std::vector<std::uint64_t> values = numbersOf(line);
+            if (line.rfind("\tccont ", 0) == 0) {
+                EXPECT_EQ(steps, times[controllers] * 24 / division) << division << ", controller " << controllers;
+                ++controllers;
+            } else if (line.rfind("\tnote ", 0) == 0) {
+                lengthTicks += lengths[notes];
+                written += values.size() == 3 ? values[1] : values[0];
+                EXPECT_EQ(written, lengthTicks * 24 / division) << division << ", note " << notes;
+                ++notes;
+            }
+            if (line.rfind("\tccont ", 0) == 0 || line.rfind("\trest ", 0) == 0 || line.rfind("\tnote ", 0) == 0)
+                steps += values[0];
+        }
+        EXPECT_EQ(controllers, times.size()) << division;
+        EXPECT_EQ(notes, lengths.size()) << division;
+    }
+}
+
+// At division 1, 200,000,000 ticks are 4,800,000,000 units: more than 32
+// bits, written as rests the compiler can read.
+TEST_F(SmfScore, ScaledTimesBeyond32Bits)
+{
+    RunResult r = translate(midiFile(0, 1, {Track().event(0, {0xB0, 7, 1}).event(200000000, {0xB0, 7, 2})}));
+    ASSERT_EQ(r.status, 0);
+    std::istringstream lines(r.out.substr(r.out.find("vco track0")));
+    std::string line;
+    std::uint64_t total = 0;
+    std::uint64_t largest = 0;
+    while (std::getline(lines, line))
+        if (line.rfind("\tccont ", 0) == 0 || line.rfind("\trest ", 0) == 0) {
+            std::uint64_t step = numbersOf(line)[0];
+            total += step;
+            largest = std::max(largest, step);
+        }
+    EXPECT_EQ(total, 4800000000u);
+    EXPECT_EQ(largest, 32767u);
+    EXPECT_NE(r.out.find(crlf("\tccont 32767 7 1\n")), std::string::npos);
+    EXPECT_NE(r.out.find(crlf("\tccont 0 7 2\nend\n")), std::string::npos);
 }
 
 TEST_F(SmfScore, TracksAreNumberedAndEmptyOnesKept)
@@ -337,7 +546,7 @@ TEST_F(SmfScore, StepsTheCompilerCanRead)
          "\tmetro 120 \n\trest 32767\n\trest 32767\n\trest 4466\n\tpatch 1\n"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(voices(midiFile(0, 100, {c.track})), crlf(voice(c.statements))) << c.what;
+        EXPECT_EQ(voices(midiFile(0, 24, {c.track})), crlf(voice(c.statements))) << c.what;
 }
 
 TEST_F(SmfScore, TimeWrapsAt32Bits)
