@@ -1,6 +1,7 @@
 /* The score grammar. Its actions drive the compiler: after a voice's first
    line the track header is written, before every statement the value nodes
-   are renewed, and each statement's operation runs when its line is reduced. */
+   are renewed, and each statement's operation runs when its line is reduced.
+   The token codes declared here are the lexer's too. */
 
 %require "3.6"
 %expect 0
@@ -179,17 +180,11 @@ lineEnd:
 
 %%
 
-/* The lexer's codes are the parser's terminal symbols. */
-static_assert(int{TOK_END} == scorecomp::kEnd && int{TOK_METRO} == scorecomp::kMetro);
-static_assert(int{TOK_DECIMAL} == scorecomp::kDecimal && int{TOK_DURATION} == scorecomp::kDuration);
-static_assert(int{TOK_EOL} == scorecomp::kEol && int{TOK_STRING} == scorecomp::kString);
-static_assert(int{TOK_CPARAM} == scorecomp::kCparam && int{TOK_COMMA} == scorecomp::kComma);
-
 static int scorelex(SCORESTYPE* value)
 {
     value->v = 0;
     int token = scorecomp::scanToken();
-    return token < 0 ? TOK_YYEOF : token;
+    return token == scorecomp::kEndOfInput ? TOK_YYEOF : token;
 }
 
 /* A syntax error, or a stack that would grow beyond its entries. */

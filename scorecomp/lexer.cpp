@@ -38,12 +38,22 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"BEND", kBend},     {"CCONT", kCcont},     {"CPARAM", kCparam}, {"DXCPARAM", kDxcparam},
-    {"DXPARAM", kDxparam}, {"END", kEnd},       {"FINAL", kFinal},   {"KEY", kKey},
-    {"METRO", kMetro},   {"NOTE", kNote},       {"NOTED", kNoted},   {"PARAM", kParam},
-    {"PATCH", kPatch},   {"POFF", kPoff},       {"REST", kRest},     {"SIG", kSig},
-    {"TIE", kTie},       {"VCO", kVco},
+    {"BEND", TOK_BEND},       {"CCONT", TOK_CCONT},     {"CPARAM", TOK_CPARAM}, {"DXCPARAM", TOK_DXCPARAM},
+    {"DXPARAM", TOK_DXPARAM}, {"END", TOK_END},         {"FINAL", TOK_FINAL},   {"KEY", TOK_KEY},
+    {"METRO", TOK_METRO},     {"NOTE", TOK_NOTE},       {"NOTED", TOK_NOTED},   {"PARAM", TOK_PARAM},
+    {"PATCH", TOK_PATCH},     {"POFF", TOK_POFF},       {"REST", TOK_REST},     {"SIG", TOK_SIG},
+    {"TIE", TOK_TIE},         {"VCO", TOK_VCO},
 };
+
+// The index below finds a letter's keywords as one run of the table.
+constexpr bool isSorted()
+{
+    for (std::size_t k = 1; k < std::size(kKeywords); ++k)
+        if (!(kKeywords[k - 1].text < kKeywords[k].text))
+            return false;
+    return true;
+}
+static_assert(isSorted());
 
 struct LetterGroup {
     std::uint8_t first = 0;
@@ -229,12 +239,12 @@ int scanWord(std::size_t& p)
     }
     bool named = isUpper(text[0]) ? score::parsePitchName(text, key, value) : parseDurationName(text, value);
     if (named)
-        return isUpper(text[0]) ? kPitch : kDuration;
+        return isUpper(text[0]) ? TOK_PITCH : TOK_DURATION;
     if (int code = lookupKeyword(text))
         return code;
     value = 0;
     pushName(text);
-    return kName;
+    return TOK_NAME;
 }
 
 // An invalid character (or "0x" without a digit) ends the input here.
@@ -272,7 +282,7 @@ int scanNumber(std::size_t& p)
     if (v == kMaxDecimal)
         reportWarning("constant equal to 32768");
     value = static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
-    return hex ? kHex : kDecimal;
+    return hex ? TOK_HEX : TOK_DECIMAL;
 }
 
 int scanString(std::size_t& p)
@@ -282,18 +292,18 @@ int scanString(std::size_t& p)
         reportError("no close quote in string");
     text.assign(line, p + 1, close - p - 1);
     p = close + 1;
-    return kString;
+    return TOK_STRING;
 }
 
 // One token from position p, or kRescan after a comment line was passed.
 int scanFrom(std::size_t& p)
 {
     if (p == line.size())
-        return kEol;
+        return TOK_EOL;
     char c = line[p];
     if (c == '\n' || c == '\r') {
         ++p;
-        return kEol;
+        return TOK_EOL;
     }
     if (c == '"')
         return scanString(p);
@@ -303,11 +313,11 @@ int scanFrom(std::size_t& p)
             return kRescan;
         }
         p = line.size();
-        return kEol;
+        return TOK_EOL;
     }
     if (c == ',') {
         ++p;
-        return kComma;
+        return TOK_COMMA;
     }
     if (isLetter(c))
         return scanWord(p);

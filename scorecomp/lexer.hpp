@@ -8,39 +8,13 @@
 #include <string>
 #include <string_view>
 
+// The token codes (TOK_END ... TOK_STRING), as the grammar declares them.
+#include "scorecomp/grammar.hpp"
+
 namespace scorecomp {
 
-// Token codes, the parser's terminal symbols. A request that meets the end
-// of the input or an invalid character gives kEndOfInput.
-enum Token : int {
-    kEndOfInput = -1,
-    kEnd = 257,
-    kVco = 258,
-    kTie = 259,
-    kRest = 260,
-    kKey = 261,
-    kSig = 262,
-    kFinal = 263,
-    kPatch = 264,
-    kParam = 265,
-    kCcont = 266,
-    kBend = 267,
-    kPoff = 268,
-    kMetro = 269,
-    kDecimal = 270,
-    kHex = 271,
-    kPitch = 272,
-    kDuration = 273,
-    kEol = 275,
-    kCparam = 276,
-    kDxparam = 277,
-    kDxcparam = 278,
-    kNote = 279,
-    kNoted = 280,
-    kComma = 281,
-    kName = 282,
-    kString = 283,
-};
+// What a token request gives at the end of the input or at an invalid character.
+inline constexpr int kEndOfInput = -1;
 
 // Opens the main file and resets the lexer for a new compilation; false when
 // the file cannot be opened for reading (a folder cannot).
