@@ -3,9 +3,7 @@
 #include "common/about.hpp"
 #include "common/console.hpp"
 #include "scorecomp/driver.hpp"
-#include "scorecomp/lexer.hpp"
 #include "scorecomp/output.hpp"
-#include "scorecomp/parser.hpp"
 
 namespace {
 
@@ -41,13 +39,14 @@ int main(int argc, char** argv)
     common::answerAbout(argc, argv, kAbout);
     common::out().setLineEnd(common::TextOut::LineEnd::CrLf);
     writeBanner();
-    std::string fileName = takeOptions(argc, argv);
-    if (!openSource(fileName)) {
+    Compilation c;
+    std::string fileName = takeOptions(argc, argv, c.build);
+    if (!openSource(c.lex, fileName)) {
         common::err().print("cannot open %s\n", fileName);
-        leave(1);
+        common::finish(1);
     }
-    if (readLine() < 0)
-        leave(0);
-    parse();
-    finishCompilation();
+    if (readLine(c.lex) < 0)
+        common::finish(0);
+    parse(c);
+    finishCompilation(c);
 }

@@ -4,9 +4,12 @@
 // steps move the time on. Times wrap at 32 bits, lengths and bends at 16.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "scorecomp/lexer.hpp"
 
 namespace scorecomp {
 
@@ -42,29 +45,42 @@ struct EventList {
     std::size_t audible = 0;  // index of that event plus one; 0 when there is none
 };
 
-// Settings of the whole compilation.
-extern std::int16_t scale;
-extern std::int16_t poff;
-extern bool verbose;
-extern std::int16_t defaultVelocity;
-extern std::int16_t trackNumber;
+// The statement builder's state. It reports through the lexer, whose
+// context every diagnostic shows.
+struct Builder {
+    explicit Builder(LexState& lexer) : lex(lexer) {}
 
-void resetNodes();
-std::int16_t newLeaf(std::int16_t value);
-std::int16_t newPair(std::int16_t first, std::int16_t second);
+    LexState& lex;
+    // Settings of the whole compilation.
+    std::int16_t scale = 5;
+    std::int16_t poff = 64;
+    bool verbose = false;
+    std::int16_t defaultVelocity = 64;
+    std::int16_t trackNumber = 0;
+    // The nodes of the current statement.
+    std::array<ValueNode, kNodePoolSize> nodePool{};
+    int nodeCount = 0;
+    // The current voice.
+    EventList voice;
+    std::uint32_t voiceTime = 0;  // wraps at 32 bits
+};
 
-void startTrack(bool named);
-void endTrack();
+void resetNodes(Builder& b);
+std::int16_t newLeaf(Builder& b, std::int16_t value);
+std::int16_t newPair(Builder& b, std::int16_t first, std::int16_t second);
 
-void addNote(std::int16_t pitchNode, std::int16_t durationNode, std::int16_t velocityNode);
-void addRest(std::int16_t node);
-void addTie(std::int16_t node);
-void addPatch(std::int16_t node);
-void addController(std::int16_t stepNode, std::int16_t controllerNode, std::int16_t valueNode);
-void addBend(std::int16_t stepNode, std::int16_t amountNode);
-void setKeyFromText(std::string_view text);
+void startTrack(Builder& b, bool named);
+void endTrack(Builder& b);
+
+void addNote(Builder& b, std::int16_t pitchNode, std::int16_t durationNode, std::int16_t velocityNode);
+void addRest(Builder& b, std::int16_t node);
+void addTie(Builder& b, std::int16_t node);
+void addPatch(Builder& b, std::int16_t node);
+void addController(Builder& b, std::int16_t stepNode, std::int16_t controllerNode, std::int16_t valueNode);
+void addBend(Builder& b, std::int16_t stepNode, std::int16_t amountNode);
+void setKeyFromText(Builder& b, std::string_view text);
 
 // The current voice's time in ticks.
-std::int32_t currentTime();
+std::int32_t currentTime(const Builder& b);
 
 }  // namespace scorecomp

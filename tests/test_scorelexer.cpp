@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,27 +41,29 @@ protected:
     std::vector<Seen> scan(const std::string& source)
     {
         writeFile(dir / "t.sc", source);
-        EXPECT_TRUE(openSource(dir / "t.sc"));
+        LexState& ls = lex.emplace();
+        EXPECT_TRUE(openSource(ls, dir / "t.sc"));
         std::vector<Seen> seen;
-        if (readLine() < 0)
+        if (readLine(ls) < 0)
             return seen;
         for (int k = 0; k < 100; ++k) {
-            int code = scanToken();
+            int code = scanToken(ls);
             std::string what;
             if (code == TOK_DECIMAL || code == TOK_HEX || code == TOK_PITCH || code == TOK_DURATION)
-                what = std::to_string(tokenValue());
+                what = std::to_string(tokenValue(ls));
             else if (code == TOK_NAME || code == TOK_STRING)
-                what = std::string(tokenText());
+                what = std::string(tokenText(ls));
             seen.push_back({code, what});
             if (code == kEndOfInput)
                 break;
             if (code == TOK_EOL)
-                readLine();  // as the parser's line-end rule does
+                readLine(ls);  // as the parser's line-end rule does
         }
         return seen;
     }
 
     TempDir dir;
+    std::optional<LexState> lex;  // of the last scan
 };
 
 TEST_F(Tokens, WordsAndNumbersAreClassified)
@@ -99,7 +102,7 @@ TEST_F(Tokens, WordsAndNumbersAreClassified)
 TEST_F(Tokens, NulByteIsAnInvalidCharacter)
 {
     EXPECT_EQ(scan(std::string("C\0D\n", 4)), (std::vector<Seen>{{TOK_PITCH, "60"}, {kEndOfInput, ""}}));
-    EXPECT_EQ(invalidStopLine(), 1u);
+    EXPECT_EQ(invalidStopLine(*lex), 1u);
 }
 
 TEST_F(Tokens, LongWordsAreCutAfter79Characters)
@@ -121,18 +124,18 @@ TEST_F(Tokens, LongWordsAreCutAfter79Characters)
 TEST_F(Tokens, LineCountsAndInvalidStop)
 {
     scan("\n\n# c\nC\nD -\nE\n");
-    EXPECT_EQ(currentLine(), 5u);
-    EXPECT_EQ(invalidStopLine(), 5u);
+    EXPECT_EQ(currentLine(*lex), 5u);
+    EXPECT_EQ(invalidStopLine(*lex), 5u);
     scan("C\nD\n");
-    EXPECT_EQ(invalidStopLine(), 0u);
+    EXPECT_EQ(invalidStopLine(*lex), 0u);
 }
 
 TEST_F(Tokens, NameQueueKeepsTheTwoNewest)
 {
     scan("one two three");
-    EXPECT_EQ(popName(), "two");
-    EXPECT_EQ(popName(), "three");
-    EXPECT_EQ(popName(), "");
+    EXPECT_EQ(popName(*lex), "two");
+    EXPECT_EQ(popName(*lex), "three");
+    EXPECT_EQ(popName(*lex), "");
 }
 
 TEST(ScoreLexer, StatusOfLine)
