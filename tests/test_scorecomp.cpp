@@ -199,6 +199,10 @@ TEST_F(ScoreComp, DiagnosticsShowContextAndCaret)
         {"VCO\nC\nEND\n", "[1] VCO\n[2] C^\nsyntax error near line [2] \n", 2},
         {"VCO\nC q,\nEND\n", "[1] VCO\n[2] C q,^\nsyntax error near line [2] \n", 2},
         {"VCO\nC ,q\nEND\n", "[1] VCO\n[2] C ,^q\nsyntax error near line [2] \n", 2},
+        {"VCO\nC q,e 100 7\nEND\n", "[1] VCO\n[2] C q,e 100 7^\nsyntax error near line [2] \n", 2},
+        {"VCO\nTIE q q\nEND\n", "[1] VCO\n[2] TIE q q^\nsyntax error near line [2] \n", 2},
+        {"VCO x\nfoo\nEND\n", "[1] VCO x\n[2] foo^\nsyntax error near line [2] \n", 2},
+        {"VCO\nEND x\n", "[1] VCO\n[2] END x^\nsyntax error near line [2] \n", 2},
         {"VCO\nREST\nEND\n", "[1] VCO\n[2] REST^\nsyntax error near line [2] \n", 2},
         {"VCO\nPATCH 1 2\nEND\n", "[1] VCO\n[2] PATCH 1 2^\nsyntax error near line [2] \n", 2},
         {"VCO\nPOFF q\nEND\n", "[1] VCO\n[2] POFF q^\nsyntax error near line [2] \n", 2},
@@ -238,6 +242,30 @@ TEST_F(ScoreComp, DiagnosticsShowContextAndCaret)
         EXPECT_EQ(r.status, c.status) << c.score;
         // A failed compilation never writes [END].
         EXPECT_EQ(r.out.find("[END]"), std::string::npos) << c.score;
+    }
+}
+
+TEST_F(ScoreComp, StatementsRunBeforeTheNextLineIsReadAndNotesAfter)
+{
+    // A missing include file on the next line shows which work was done
+    // before that line was read: the traces of -d and the track header.
+    const struct {
+        std::string score;
+        std::string out;  // after the banner
+        int status;
+    } cases[] = {
+        {"VCO\n@include nothere.sc\nEND\n", "", 2},
+        {"VCO\nPATCH 3\n@include nothere.sc\nEND\n", trackHeader(0, "vco0") + "patch 3\n", 3},
+        {"VCO\nBEND 0 128\n@include nothere.sc\nEND\n", trackHeader(0, "vco0") + "bendValue 8192 t=128\n", 3},
+        {"VCO\nC 0\nTIE q\n@include nothere.sc\nEND\n",
+         trackHeader(0, "vco0") + "60 0 64\n60 1 0 0\n60 1 0 0\nprev->data1 60 dur 120\n", 4},
+        {"VCO\nC q 100\n@include nothere.sc\nEND\n", trackHeader(0, "vco0"), 3},
+    };
+    for (const auto& c : cases) {
+        RunResult r = compile(c.score, {"-d"});
+        EXPECT_EQ(r.status, c.status) << c.score;
+        EXPECT_EQ(r.out, crlf(kBanner + c.out)) << c.score;
+        EXPECT_EQ(r.err, "line " + std::to_string(c.status) + ": can't find include file <nothere.sc>\n") << c.score;
     }
 }
 
