@@ -416,12 +416,16 @@ void printContext(const LexState& ls)
     if (count > 1)
         err.print("[%d] %s\n", count - 1, ls.previous);
     // The caret line: the text before the scan position, "^", the rest of the
-    // line; a caret past the line feed stands in front of it.
+    // line up to its line feed; a caret past the line feed stands in front of
+    // it, and the line feed follows, so that an empty line comes after.
     std::string_view shown = ls.line;
     if (!shown.empty() && shown.back() == '\n')
         shown.remove_suffix(1);
-    std::size_t at = ls.scanPos < shown.size() ? ls.scanPos : shown.size();
-    err.print("[%d] %s^%s\n", count, shown.substr(0, at), shown.substr(at));
+    if (ls.scanPos > shown.size()) {
+        err.print("[%d] %s^\n\n", count, shown);
+        return;
+    }
+    err.print("[%d] %s^%s\n", count, shown.substr(0, ls.scanPos), shown.substr(ls.scanPos));
 }
 
 void reportError(const LexState& ls, std::string_view message)

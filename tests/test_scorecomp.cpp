@@ -196,14 +196,20 @@ TEST_F(ScoreComp, DiagnosticsShowContextAndCaret)
         // Syntax errors, at the first token of a line and within it.
         {"VCO\nC q\nfoo q\nEND\n", "[2] C q\n[3] foo^ q\nsyntax error near line [3] \n", 3},
         {"VCO\nC q 64 65\nEND\n", "[1] VCO\n[2] C q 64 65^\nsyntax error near line [2] \n", 2},
-        {"VCO\nC\nEND\n", "[1] VCO\n[2] C^\nsyntax error near line [2] \n", 2},
-        {"VCO\nC q,\nEND\n", "[1] VCO\n[2] C q,^\nsyntax error near line [2] \n", 2},
+        // Met at the line end, past the line feed: the caret stands in front
+        // of it, and the line feed follows, leaving an empty line.
+        {"VCO\nC\nEND\n", "[1] VCO\n[2] C^\n\nsyntax error near line [2] \n", 2},
+        {"VCO\nC q,\nEND\n", "[1] VCO\n[2] C q,^\n\nsyntax error near line [2] \n", 2},
+        {"VCO\nC # a comment\nEND\n", "[1] VCO\n[2] C # a comment^\n\nsyntax error near line [2] \n", 2},
+        {"VCO\r\nC\r\nEND\r\n", "[1] VCO\n[2] C^\n\nsyntax error near line [2] \n", 2},
+        // The last line without a line end has none to show.
+        {"VCO\nC", "[1] VCO\n[2] C^\nsyntax error near line [2] \n", 2},
         {"VCO\nC ,q\nEND\n", "[1] VCO\n[2] C ,^q\nsyntax error near line [2] \n", 2},
         {"VCO\nC q,e 100 7\nEND\n", "[1] VCO\n[2] C q,e 100 7^\nsyntax error near line [2] \n", 2},
         {"VCO\nTIE q q\nEND\n", "[1] VCO\n[2] TIE q q^\nsyntax error near line [2] \n", 2},
         {"VCO x\nfoo\nEND\n", "[1] VCO x\n[2] foo^\nsyntax error near line [2] \n", 2},
         {"VCO\nEND x\n", "[1] VCO\n[2] END x^\nsyntax error near line [2] \n", 2},
-        {"VCO\nREST\nEND\n", "[1] VCO\n[2] REST^\nsyntax error near line [2] \n", 2},
+        {"VCO\nREST\nEND\n", "[1] VCO\n[2] REST^\n\nsyntax error near line [2] \n", 2},
         {"VCO\nPATCH 1 2\nEND\n", "[1] VCO\n[2] PATCH 1 2^\nsyntax error near line [2] \n", 2},
         {"VCO\nPOFF q\nEND\n", "[1] VCO\n[2] POFF q^\nsyntax error near line [2] \n", 2},
         {"VCO\nKEY 5\nEND\n", "[1] VCO\n[2] KEY 5^\nsyntax error near line [2] \n", 2},
@@ -220,7 +226,7 @@ TEST_F(ScoreComp, DiagnosticsShowContextAndCaret)
         {"VCO\nC q\n-\nEND\n", "[2] C q\n[3] -^\nsyntax error near line [3] \n", 3},
         {"VCO\nC 0xg\nEND\n", "[1] VCO\n[2] C 0x^g\nsyntax error near line [2] \n", 2},
         // The end of the file inside a voice (the last line is shown twice).
-        {"VCO\nC q\n", "[1] C q\n[2] C q^\nsyntax error near line [2] \n", 2},
+        {"VCO\nC q\n", "[1] C q\n[2] C q^\n\nsyntax error near line [2] \n", 2},
         // Lexical and statement errors: the caret follows the last token.
         {"VCO\nC q 40000\nEND\n", "[1] VCO\n[2] C q^ 40000\nerror: near line [2]: constant exceeds max integer\n", 2},
         {"VCO\nC q 99999999999\nEND\n",
@@ -354,7 +360,7 @@ TEST_F(ScoreComp, IncludeDiagnostics)
         {"VCO\n@include nested.sc\nEND\n",
          "include file <nested.sc>\n[1] C q\n[2] @^include notes.sc\nerror: near line [2]: cannot handle nested includes\n", 2},
         {"VCO\n@inclde x\nEND\n", "[1] VCO\n[2] @incld^e x\nerror: near line [2]: improper include declaration\n", 2},
-        {"VCO\n@include\nEND\n", "[1] VCO\n[2] @include^\nerror: near line [2]: no file in include directive\n", 2},
+        {"VCO\n@include\nEND\n", "[1] VCO\n[2] @include^\n\nerror: near line [2]: no file in include directive\n", 2},
         {"VCO\nC q\n@include", "[2] C q\n[3] @include^\nerror: near line [3]: no file in include directive\n", 3},
         {"VCO\n@include   \nEND\n", "line 2: can't find include file <>\n", 2},
         {"VCO\nC q\n@include nothere.sc\nEND\n", "line 3: can't find include file <nothere.sc>\n", 3},
