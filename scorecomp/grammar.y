@@ -46,6 +46,7 @@ static void scoreerror(scorecomp::Compilation& c, const char* message);
 %token DECIMAL 270 HEX 271 PITCH 272 DURATION 273 EOL 275
 %token CPARAM 276 DXPARAM 277 DXCPARAM 278 NOTE 279 NOTED 280
 %token COMMA 281 NAME 282 STRING 283
+%token KAT 284 CAT 285 CHAN 286
 
 %%
 
@@ -67,6 +68,16 @@ voice:
 voiceName:
     %empty                              { $$.v = 0; }
   | NAME                                { $$.v = 1; }
+  | nameKeyword                         {
+                                            scorecomp::pushName(c.lex, scorecomp::tokenText(c.lex));
+                                            $$.v = 1;
+                                        }
+    ;
+/* Keywords that came after names were free: they still name a voice. */
+nameKeyword:
+    KAT
+  | CAT
+  | CHAN
     ;
 endWord:
     END
@@ -94,6 +105,9 @@ statement:
   | cparamStatement lineEnd
   | dxparamStatement lineEnd
   | dxcparamStatement lineEnd
+  | katStatement lineEnd
+  | catStatement lineEnd
+  | chanStatement lineEnd
     ;
 value:
     term
@@ -121,6 +135,15 @@ ccontStatement:
     ;
 bendStatement:
     BEND value value                    { scorecomp::addBend(c.build, $2.v, $3.v); }
+    ;
+katStatement:
+    KAT value value value               { scorecomp::addKeyPressure(c.build, $2.v, $3.v, $4.v); }
+    ;
+catStatement:
+    CAT value value                     { scorecomp::addChannelPressure(c.build, $2.v, $3.v); }
+    ;
+chanStatement:
+    CHAN value                          { scorecomp::setChannel(c.build, $2.v); }
     ;
 poffStatement:
     POFF number                         { c.build.poff = $2.v; }

@@ -38,11 +38,12 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"BEND", TOK_BEND},       {"CCONT", TOK_CCONT},     {"CPARAM", TOK_CPARAM}, {"DXCPARAM", TOK_DXCPARAM},
-    {"DXPARAM", TOK_DXPARAM}, {"END", TOK_END},         {"FINAL", TOK_FINAL},   {"KEY", TOK_KEY},
-    {"METRO", TOK_METRO},     {"NOTE", TOK_NOTE},       {"NOTED", TOK_NOTED},   {"PARAM", TOK_PARAM},
-    {"PATCH", TOK_PATCH},     {"POFF", TOK_POFF},       {"REST", TOK_REST},     {"SIG", TOK_SIG},
-    {"TIE", TOK_TIE},         {"VCO", TOK_VCO},
+    {"BEND", TOK_BEND},     {"CAT", TOK_CAT},         {"CCONT", TOK_CCONT},     {"CHAN", TOK_CHAN},
+    {"CPARAM", TOK_CPARAM}, {"DXCPARAM", TOK_DXCPARAM}, {"DXPARAM", TOK_DXPARAM}, {"END", TOK_END},
+    {"FINAL", TOK_FINAL},   {"KAT", TOK_KAT},         {"KEY", TOK_KEY},         {"METRO", TOK_METRO},
+    {"NOTE", TOK_NOTE},     {"NOTED", TOK_NOTED},     {"PARAM", TOK_PARAM},     {"PATCH", TOK_PATCH},
+    {"POFF", TOK_POFF},     {"REST", TOK_REST},       {"SIG", TOK_SIG},         {"TIE", TOK_TIE},
+    {"VCO", TOK_VCO},
 };
 
 // The index below finds a letter's keywords as one run of the table.

@@ -13,6 +13,9 @@ constexpr auto kNoteLine = common::format<"%d %ld N %d %d %d\n">;
 constexpr auto kControllerLine = common::format<"%d %ld C %d %d \n">;
 constexpr auto kProgramLine = common::format<"%d %ld P %d \n">;
 constexpr auto kWheelLine = common::format<"%d %ld W %d %d\n">;
+// Key and channel pressure as wrkexport writes them.
+constexpr auto kKeyPressureLine = common::format<"%d %lu K %d %d\n">;
+constexpr auto kChannelPressureLine = common::format<"%d %lu M %d\n">;
 
 void writeHeader(std::string_view header)
 {
@@ -27,21 +30,28 @@ std::int16_t writtenLength(std::uint16_t dur)
     return static_cast<std::int16_t>(dur == 0 ? 0 : static_cast<std::uint16_t>(dur - 1));
 }
 
-void writeEvent(std::int16_t track, const VoiceEvent& e)
+void writeEvent(const VoiceEvent& e)
 {
     common::TextOut& out = common::out();
+    auto tick = static_cast<std::uint32_t>(e.time);
     switch (e.kind) {
     case kNoteEvent:
-        out.print(kNoteLine, track, e.time, e.data1, e.data2, writtenLength(e.dur));
+        out.print(kNoteLine, e.chan, e.time, e.data1, e.data2, writtenLength(e.dur));
         break;
     case kControllerEvent:
-        out.print(kControllerLine, track, e.time, e.data1, e.data2);
+        out.print(kControllerLine, e.chan, e.time, e.data1, e.data2);
         break;
     case kProgramEvent:
-        out.print(kProgramLine, track, e.time, e.data1);
+        out.print(kProgramLine, e.chan, e.time, e.data1);
         break;
     case kWheelEvent:
-        out.print(kWheelLine, track, e.time, e.data1, e.data2);
+        out.print(kWheelLine, e.chan, e.time, e.data1, e.data2);
+        break;
+    case kKeyPressureEvent:
+        out.print(kKeyPressureLine, e.chan, tick, e.data1, e.data2);
+        break;
+    case kChannelPressureEvent:
+        out.print(kChannelPressureLine, e.chan, tick, e.data1);
         break;
     default:
         break;
@@ -67,7 +77,7 @@ void writeStream(std::int16_t track, const EventList& list)
     common::out().print("%d\n", track);
     common::out().print("%ld\n", static_cast<std::uint32_t>(list.events.size()));
     for (const VoiceEvent& e : list.events)
-        writeEvent(track, e);
+        writeEvent(e);
 }
 
 void writeEnd() { writeHeader(asciifile::kEndHeader); }

@@ -17,7 +17,8 @@ void writeBanner();
 // The [TRACK] section and the [STREAM] header; a voice without a name is
 // called "vco" and its track number.
 void writeTrackHeader(std::int16_t track, std::optional<std::string_view> name);
-// The track number, the event count and the event lines, in statement order.
+// The track number, the event count and the event lines, in statement order;
+// each event line carries the event's channel.
 void writeStream(std::int16_t track, const EventList& list);
 void writeEnd();
 

@@ -43,6 +43,7 @@ VoiceEvent& newEvent(Builder& b, std::int16_t kind)
 {
     VoiceEvent event{};
     event.kind = kind;
+    event.chan = b.channel;
     event.time = currentTime(b);
     EventList& voice = b.voice;
     try {
@@ -90,6 +91,7 @@ void startTrack(Builder& b, bool named)
     else
         writeTrackHeader(b.trackNumber, std::nullopt);
     b.voiceTime = 0;
+    b.channel = b.trackNumber;
 }
 
 void endTrack(Builder& b)
@@ -187,6 +189,23 @@ void addBend(Builder& b, std::int16_t stepNode, std::int16_t amountNode)
     event.data1 = static_cast<std::int16_t>(bend & 0x7F);
     event.data2 = static_cast<std::int16_t>((bend >> 7) & 0x7F);
 }
+
+void addKeyPressure(Builder& b, std::int16_t stepNode, std::int16_t pitchNode, std::int16_t valueNode)
+{
+    VoiceEvent& event = newEvent(b, kKeyPressureEvent);
+    takeStep(b, event, nodeValue(b, stepNode));
+    event.data1 = nodeValue(b, pitchNode);
+    event.data2 = nodeValue(b, valueNode);
+}
+
+void addChannelPressure(Builder& b, std::int16_t stepNode, std::int16_t valueNode)
+{
+    VoiceEvent& event = newEvent(b, kChannelPressureEvent);
+    takeStep(b, event, nodeValue(b, stepNode));
+    event.data1 = nodeValue(b, valueNode);
+}
+
+void setChannel(Builder& b, std::int16_t node) { b.channel = nodeValue(b, node); }
 
 void setKeyFromText(Builder& b, std::string_view text)
 {

@@ -1,7 +1,8 @@
 // The statement operations the parser calls: every value of a statement is
-// held in a value node; notes, controllers, pitch-wheel and program changes
-// become events of the current voice at its current time; rests, ties and
-// steps move the time on. Times wrap at 32 bits, lengths and bends at 16.
+// held in a value node; notes, controllers, pitch-wheel and program changes,
+// key and channel pressure become events of the current voice at its current
+// time; rests, ties and steps move the time on. Times wrap at 32 bits,
+// lengths and bends at 16.
 #pragma once
 
 #include <array>
@@ -25,13 +26,21 @@ struct ValueNode {
 enum : std::uint8_t { kLeaf = 0, kPair = 1 };
 inline constexpr int kNodePoolSize = 200;
 
-enum EventKind : std::int16_t { kNoteEvent = 0, kControllerEvent = 3, kProgramEvent = 4, kWheelEvent = 5 };
+enum EventKind : std::int16_t {
+    kNoteEvent = 0,
+    kControllerEvent = 3,
+    kProgramEvent = 4,
+    kWheelEvent = 5,
+    kKeyPressureEvent = 6,
+    kChannelPressureEvent = 7,
+};
 
 struct VoiceEvent {
     std::int32_t time;      // ticks from the start of the voice
     std::int16_t kind;      // an EventKind
-    std::int16_t data1;     // key, controller, program or the wheel's low seven bits
-    std::int16_t data2;     // velocity, value or the wheel's high seven bits
+    std::int16_t chan;      // the voice number, or the value of the last CHAN
+    std::int16_t data1;     // key, controller, program, pressure or the wheel's low seven bits
+    std::int16_t data2;     // velocity, value, a key's pressure or the wheel's high seven bits
     std::uint16_t dur;      // a note's length in ticks (written one less)
     std::int16_t zeroStep;  // 1 when the statement's step was 0
 };
@@ -63,6 +72,7 @@ struct Builder {
     // The current voice.
     EventList voice;
     std::uint32_t voiceTime = 0;  // wraps at 32 bits
+    std::int16_t channel = 0;     // of the voice's events from now on
 };
 
 void resetNodes(Builder& b);
@@ -78,6 +88,9 @@ void addTie(Builder& b, std::int16_t node);
 void addPatch(Builder& b, std::int16_t node);
 void addController(Builder& b, std::int16_t stepNode, std::int16_t controllerNode, std::int16_t valueNode);
 void addBend(Builder& b, std::int16_t stepNode, std::int16_t amountNode);
+void addKeyPressure(Builder& b, std::int16_t stepNode, std::int16_t pitchNode, std::int16_t valueNode);
+void addChannelPressure(Builder& b, std::int16_t stepNode, std::int16_t valueNode);
+void setChannel(Builder& b, std::int16_t node);
 void setKeyFromText(Builder& b, std::string_view text);
 
 // The current voice's time in ticks.

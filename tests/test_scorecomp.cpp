@@ -12,7 +12,7 @@ using namespace testsupport;
 namespace {
 
 const std::string kBanner = "; scorecomp v1.0 11/01/88\n";
-
+const std::string kUsage = "scorecomp [-p poff] [-s scale] filename\n";
 
 std::string trackHeader(int track, const std::string& name)
 {
@@ -184,6 +184,64 @@ TEST_F(ScoreComp, WholeInputForms)
     }
 }
 
+// ---- key and channel pressure, channels
+
+// A voice's track whose stream lines are given with their channel.
+std::string trackWithChannels(int number, const std::vector<std::string>& lines)
+{
+    std::string text = trackHeader(number, "vco" + std::to_string(number)) + std::to_string(number) + "\n" +
+                       std::to_string(lines.size()) + "\n";
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+TEST_F(ScoreComp, PressureAndChannelStatements)
+{
+    const struct {
+        const char* statements;
+        std::vector<std::string> lines;  // channel, time, kind, data
+    } cases[] = {
+        // KAT step pitch value and CAT step value move the time on by the step.
+        {"KAT 0 C 50\nKAT q 100 0x7F\nC q\n", {"0 0 K 60 50", "0 0 K 100 127", "0 120 N 60 64 119"}},
+        {"CAT e 7\nCAT 0 h\nC q\n", {"0 0 M 7", "0 60 M 48", "0 60 N 60 64 119"}},
+        // Keywords in any case; a pitch name is read in the current key; a
+        // key number outside the names' range is written as a number.
+        {"KEY F\nkat 0 B 1\nCat 0 2\nkAt 0 127 3\n", {"0 0 K 70 1", "0 0 M 2", "0 0 K 127 3"}},
+        // The values as they stand, 16 bits.
+        {"KAT 0 20000 300\nCAT 0 0x7FFF\n", {"0 0 K 20000 300", "0 0 M 32767"}},
+        // A TIE stops at them as at a controller: the note keeps its length.
+        {"C q\nKAT 0 C 5\nTIE q\nD q\n", {"0 0 N 60 64 119", "0 120 K 60 5", "0 240 N 62 64 119"}},
+        {"C 0\nCAT 0 5\nTIE q\n", {"0 0 N 60 64 0", "0 0 M 5"}},
+        // CHAN is no event: the events after it carry its value, and a TIE
+        // after it still reaches the note, in a chord on two channels alike.
+        {"CHAN 9\nC q\nCHAN 0x10\nCCONT 0 7 1\nBEND 0 128\nPATCH 1\nKAT 0 C 2\nCAT 0 3\n",
+         {"9 0 N 60 64 119", "16 120 C 7 1 ", "16 120 W 0 64", "16 120 P 1 ", "16 120 K 60 2", "16 120 M 3"}},
+        {"C q\nchan 9\nTIE q\n", {"0 0 N 60 64 239"}},
+        {"C 0\nCHAN 9\nE 0\nTIE q\n", {"0 0 N 60 64 119", "9 0 N 64 64 119"}},
+    };
+    for (const auto& c : cases) {
+        RunResult r = compile(std::string("VCO\n") + c.statements + "END\n");
+        EXPECT_EQ(r.status, 0) << c.statements;
+        EXPECT_EQ(r.err, "") << c.statements;
+        EXPECT_EQ(r.out, accepted(trackWithChannels(0, c.lines))) << c.statements;
+    }
+}
+
+TEST_F(ScoreComp, ANewVoiceStartsOnItsOwnNumberAgain)
+{
+    RunResult r = compile("VCO\nCHAN 9\nC q\nEND\nVCO\nC q\nCHAN 2\nD q\nEND\n");
+    EXPECT_EQ(r.out, accepted(trackWithChannels(0, {"9 0 N 60 64 119"}) +
+                              trackWithChannels(1, {"1 0 N 60 64 119", "2 120 N 62 64 119"})));
+}
+
+TEST_F(ScoreComp, TheNewKeywordsStillNameVoices)
+{
+    RunResult r = compile("VCO cat\nEND\nVCO KAT\nCAT 0 1\nEND\nvco Chan\nEND\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, accepted(track(0, "cat", {}) + track(1, "KAT", {"0 M 1"}) + track(2, "Chan", {})));
+}
+
 // ---- diagnostics: context lines, caret, message and exit status
 
 TEST_F(ScoreComp, DiagnosticsShowContextAndCaret)
@@ -207,6 +265,10 @@ TEST_F(ScoreComp, DiagnosticsShowContextAndCaret)
         {"VCO\nC ,q\nEND\n", "[1] VCO\n[2] C ,^q\nsyntax error near line [2] \n", 2},
         {"VCO\nC q,e 100 7\nEND\n", "[1] VCO\n[2] C q,e 100 7^\nsyntax error near line [2] \n", 2},
         {"VCO\nTIE q q\nEND\n", "[1] VCO\n[2] TIE q q^\nsyntax error near line [2] \n", 2},
+        {"VCO\nKAT 0 C\nEND\n", "[1] VCO\n[2] KAT 0 C^\n\nsyntax error near line [2] \n", 2},
+        {"VCO\nCAT 0 1 2\nEND\n", "[1] VCO\n[2] CAT 0 1 2^\nsyntax error near line [2] \n", 2},
+        {"VCO\nCHAN x\nEND\n", "[1] VCO\n[2] CHAN x^\nsyntax error near line [2] \n", 2},
+        {"VCO cat dog\nEND\n", "[1] VCO cat dog^\nsyntax error near line [1] \n", 1},
         {"VCO x\nfoo\nEND\n", "[1] VCO x\n[2] foo^\nsyntax error near line [2] \n", 2},
         {"VCO\nEND x\n", "[1] VCO\n[2] END x^\nsyntax error near line [2] \n", 2},
         {"VCO\nREST\nEND\n", "[1] VCO\n[2] REST^\n\nsyntax error near line [2] \n", 2},
@@ -380,7 +442,7 @@ TEST_F(ScoreComp, NoArgumentsGivesUsage)
     RunResult r = run("scorecomp", {});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(kBanner));
-    EXPECT_EQ(r.err, "scorecomp [-p poff] [-s scale] filename\n");
+    EXPECT_EQ(r.err, kUsage);
 }
 
 TEST_F(ScoreComp, OptionsInAnyOrder)
@@ -421,8 +483,8 @@ TEST_F(ScoreComp, OptionErrors)
         {{"-s", "abc", "song.sc"}, "invalid scale\n", ""},
         {{"-s", "-0", "song.sc"}, "invalid scale\n", ""},
         {{"song.sc", "-s"}, "invalid scale\n", ""},
-        {{"-x", "song.sc"}, "", "scorecomp [-p poff] [-s scale] filename\n"},
-        {{"-", "song.sc"}, "", "scorecomp [-p poff] [-s scale] filename\n"},
+        {{"-x", "song.sc"}, "", kUsage},
+        {{"-", "song.sc"}, "", kUsage},
         {{"-d"}, "", "cannot open \n"},
         {{"nothere.sc"}, "", "cannot open nothere.sc\n"},
         {{"."}, "", "cannot open .\n"},

@@ -16,13 +16,14 @@ namespace {
 TEST(ScoreLexer, KeywordsInAnyCase)
 {
     const std::pair<const char*, int> cases[] = {
-        {"END", TOK_END},     {"end", TOK_END},     {"eNd", TOK_END},           {"vco", TOK_VCO},
-        {"Tie", TOK_TIE},     {"rest", TOK_REST},   {"key", TOK_KEY},           {"sig", TOK_SIG},
-        {"final", TOK_FINAL}, {"patch", TOK_PATCH}, {"param", TOK_PARAM},       {"ccont", TOK_CCONT},
-        {"bend", TOK_BEND},   {"poff", TOK_POFF},   {"metro", TOK_METRO},       {"cparam", TOK_CPARAM},
-        {"dxparam", TOK_DXPARAM}, {"DxCparam", TOK_DXCPARAM}, {"note", TOK_NOTE}, {"NOTED", TOK_NOTED},
-        {"ends", 0},       {"en", 0},         {"notes", 0},            {"dxcparams", 0},
-        {"bass", 0},       {"x", 0},          {"", 0},
+        {"END", TOK_END},         {"end", TOK_END},           {"eNd", TOK_END},     {"vco", TOK_VCO},
+        {"Tie", TOK_TIE},         {"rest", TOK_REST},         {"key", TOK_KEY},     {"sig", TOK_SIG},
+        {"final", TOK_FINAL},     {"patch", TOK_PATCH},       {"param", TOK_PARAM}, {"ccont", TOK_CCONT},
+        {"bend", TOK_BEND},       {"poff", TOK_POFF},         {"metro", TOK_METRO}, {"cparam", TOK_CPARAM},
+        {"dxparam", TOK_DXPARAM}, {"DxCparam", TOK_DXCPARAM}, {"note", TOK_NOTE},   {"NOTED", TOK_NOTED},
+        {"kat", TOK_KAT},         {"CAT", TOK_CAT},           {"Chan", TOK_CHAN},   {"cats", 0},
+        {"ends", 0},              {"en", 0},                  {"notes", 0},         {"dxcparams", 0},
+        {"bass", 0},              {"x", 0},                   {"", 0},
     };
     for (auto [text, code] : cases)
         EXPECT_EQ(lookupKeyword(text), code) << text;
