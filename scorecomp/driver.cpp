@@ -11,6 +11,7 @@ std::string takeOptions(int argc, char** argv, Builder& b)
 {
     const common::Option options[] = {
         {'d', &b.verbose},
+        {'m', &b.maps},
         {'p', nullptr, true, &b.poff, "invalid poff\n"},
         {'s', nullptr, true, &b.scale, "invalid scale\n"},
     };

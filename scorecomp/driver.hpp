@@ -7,9 +7,9 @@
 
 namespace scorecomp {
 
-inline constexpr const char* kUsage = "scorecomp [-p poff] [-s scale] filename\n";
+inline constexpr const char* kUsage = "scorecomp [-m] [-p poff] [-s scale] filename\n";
 
-// Reads the options (-d, -p poff, -s scale, in any order with the file name)
+// Reads the options (-d, -m, -p poff, -s scale, in any order with the file name)
 // into the builder's settings and gives the file name; a usage error or an
 // invalid value ends the program with status 1.
 std::string takeOptions(int argc, char** argv, Builder& b);

@@ -51,7 +51,10 @@ static void scoreerror(scorecomp::Compilation& c, const char* message);
 %%
 
 score:
-    voiceList                           { scorecomp::writeEnd(); }
+    voiceList                           {
+                                            scorecomp::writeMaps(c.build.song, c.build.scale);
+                                            scorecomp::writeEnd();
+                                        }
     ;
 voiceList:
     %empty
@@ -167,13 +170,13 @@ tieStatement:
     TIE value                           { scorecomp::addTie(c.build, $2.v); }
     ;
 sigStatement:
-    SIG number number
+    SIG number number                   { scorecomp::addMeter(c.build, $2.v, $3.v); }
     ;
 keyStatement:
     KEY PITCH                           { scorecomp::setKeyFromText(c.build, scorecomp::tokenText(c.lex)); }
     ;
 metroStatement:
-    METRO value
+    METRO value                         { scorecomp::addTempo(c.build, $2.v); }
     ;
 durationPart:
     value

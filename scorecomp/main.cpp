@@ -18,6 +18,8 @@ constexpr common::About kAbout = {
     "second character alone):\n"
     "  -s scale   ticks per score time unit (default 5: 120 ticks to a quarter)\n"
     "  -p poff    factor of BEND amounts (default 64)\n"
+    "  -m         the song's tempo, meter and key (METRO, SIG, the first KEY)\n"
+    "             as [TEMPOMAP], [METERMAP] and [VARS] sections\n"
     "  -d         trace lines among the output\n"
     "The values are cut to 16 bits; 0 is refused. Alone, --help shows this\n"
     "text and --version the version.\n"

@@ -1,5 +1,7 @@
 #include "scorecomp/output.hpp"
 
+#include <cstddef>
+
 #include "asciifile/tables.hpp"
 #include "common/console.hpp"
 
@@ -16,6 +18,8 @@ constexpr auto kWheelLine = common::format<"%d %ld W %d %d\n">;
 // Key and channel pressure as wrkexport writes them.
 constexpr auto kKeyPressureLine = common::format<"%d %lu K %d %d\n">;
 constexpr auto kChannelPressureLine = common::format<"%d %lu M %d\n">;
+constexpr auto kTempoLine = common::format<"%lu %u\n">;
+constexpr auto kMeterLine = common::format<"%u %u/%u\n">;
 
 void writeHeader(std::string_view header)
 {
@@ -58,6 +62,21 @@ void writeEvent(const VoiceEvent& e)
     }
 }
 
+// The [VARS] key of the vars record's KeySig field.
+std::string_view keySigName()
+{
+    for (const asciifile::VarsKey& key : asciifile::varsKeys())
+        if (key.offset == offsetof(workfile::st_varsA, KeySig))
+            return key.key;
+    return {};
+}
+
+template <typename Mark>
+void writeCount(const std::vector<Mark>& marks)
+{
+    common::out().print("%u\n", static_cast<std::uint32_t>(marks.size()));
+}
+
 }  // namespace
 
 void writeBanner() { common::out().print("; %s\n", kBanner); }
@@ -78,6 +97,29 @@ void writeStream(std::int16_t track, const EventList& list)
     common::out().print("%ld\n", static_cast<std::uint32_t>(list.events.size()));
     for (const VoiceEvent& e : list.events)
         writeEvent(e);
+}
+
+void writeMaps(SongMaps& song, std::int16_t scale)
+{
+    common::TextOut& out = common::out();
+    if (song.keySig >= 0) {
+        writeHeader(asciifile::kVarsHeader);
+        out.print("%s=%d\n", keySigName(), song.keySig);
+    }
+    if (!song.tempos.empty()) {
+        orderTempos(song.tempos);
+        writeHeader(asciifile::kTempoMapHeader);
+        writeCount(song.tempos);
+        for (const TempoMark& t : song.tempos)
+            out.print(kTempoLine, t.tick, t.bpm);
+    }
+    numberMeasures(song.meters, scale);
+    if (!song.meters.empty()) {
+        writeHeader(asciifile::kMeterMapHeader);
+        writeCount(song.meters);
+        for (const MeterMark& m : song.meters)
+            out.print(kMeterLine, m.meas, m.beats, m.noteValue);
+    }
 }
 
 void writeEnd() { writeHeader(asciifile::kEndHeader); }

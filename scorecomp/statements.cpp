@@ -63,6 +63,16 @@ void takeStep(Builder& b, VoiceEvent& event, std::int16_t step)
     event.zeroStep = step == 0 ? 1 : 0;
 }
 
+template <typename Mark>
+void keepMark(Builder& b, std::vector<Mark>& marks, const Mark& mark)
+{
+    try {
+        marks.push_back(mark);
+    } catch (const std::bad_alloc&) {
+        reportError(b.lex, "unable to get memory\n");
+    }
+}
+
 std::int16_t asSigned(std::uint16_t v) { return static_cast<std::int16_t>(v); }
 
 void traceTie(const Builder& b, const VoiceEvent& note)
@@ -213,6 +223,30 @@ void setKeyFromText(Builder& b, std::string_view text)
     if (key < 0)
         reportError(b.lex, "Error: legal keys [C,G,D,A,E,B,F#,Db,Ab,Eb,Bb,F]");
     setKey(b.lex, key);
+    if (b.maps && b.song.keySig < 0)
+        b.song.keySig = key;
+}
+
+void addTempo(Builder& b, std::int16_t node)
+{
+    if (b.maps)
+        keepMark(b, b.song.tempos, {b.voiceTime, static_cast<std::uint16_t>(nodeValue(b, node))});
+}
+
+void addMeter(Builder& b, std::int16_t beats, std::int16_t noteValue)
+{
+    if (!b.maps)
+        return;
+    if (!isNoteValue(noteValue))
+        reportError(b.lex, "sig note value must be 1, 2, 4, 8, 16 or 32");
+    if (beats < 1 || beats > 255)
+        reportError(b.lex, "sig beats per measure must be 1 to 255");
+    // Measures of a negative scale would run backwards.
+    if (b.scale < 1)
+        reportError(b.lex, "sig needs a positive scale");
+    MeterMark mark{b.voiceTime, 0, static_cast<std::uint8_t>(beats), static_cast<std::uint8_t>(noteValue),
+                   currentLine(b.lex)};
+    keepMark(b, b.song.meters, mark);
 }
 
 }  // namespace scorecomp

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scorecomp/lexer.hpp"
+#include "scorecomp/maps.hpp"
 
 namespace scorecomp {
 
@@ -64,6 +65,7 @@ struct Builder {
     std::int16_t scale = 5;
     std::int16_t poff = 64;
     bool verbose = false;
+    bool maps = false;  // -m: keep the song's tempo, meter and key
     std::int16_t defaultVelocity = 64;
     std::int16_t trackNumber = 0;
     // The nodes of the current statement.
@@ -73,6 +75,8 @@ struct Builder {
     EventList voice;
     std::uint32_t voiceTime = 0;  // wraps at 32 bits
     std::int16_t channel = 0;     // of the voice's events from now on
+    // What -m writes once the whole score is accepted.
+    SongMaps song;
 };
 
 void resetNodes(Builder& b);
@@ -92,6 +96,9 @@ void addKeyPressure(Builder& b, std::int16_t stepNode, std::int16_t pitchNode, s
 void addChannelPressure(Builder& b, std::int16_t stepNode, std::int16_t valueNode);
 void setChannel(Builder& b, std::int16_t node);
 void setKeyFromText(Builder& b, std::string_view text);
+// METRO and SIG: marks of the maps of -m; without -m they give nothing.
+void addTempo(Builder& b, std::int16_t node);
+void addMeter(Builder& b, std::int16_t beats, std::int16_t noteValue);
 
 // The current voice's time in ticks.
 std::int32_t currentTime(const Builder& b);

@@ -12,7 +12,7 @@ using namespace testsupport;
 namespace {
 
 const std::string kBanner = "; scorecomp v1.0 11/01/88\n";
-const std::string kUsage = "scorecomp [-p poff] [-s scale] filename\n";
+const std::string kUsage = "scorecomp [-m] [-p poff] [-s scale] filename\n";
 
 std::string trackHeader(int track, const std::string& name)
 {
@@ -240,6 +240,123 @@ TEST_F(ScoreComp, TheNewKeywordsStillNameVoices)
     RunResult r = compile("VCO cat\nEND\nVCO KAT\nCAT 0 1\nEND\nvco Chan\nEND\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, accepted(track(0, "cat", {}) + track(1, "KAT", {"0 M 1"}) + track(2, "Chan", {})));
+}
+
+// What wrkexport writes of the work file that wrkimport makes of an ASCII file.
+class ThroughWorkFile : public ScoreComp {
+protected:
+    std::string roundTrip(const std::string& asc)
+    {
+        writeFile(dir / "song.asc", asc);
+        EXPECT_EQ(run("wrkimport", {"song.asc", "song.wrk"}, "", dir.path()).status, 0);
+        EXPECT_EQ(run("wrkexport", {"song.wrk", "back.asc"}, "", dir.path()).status, 0);
+        return readFile(dir / "back.asc");
+    }
+
+    // A section's lines from its header to the next header, comment or empty line.
+    static std::string section(const std::string& asc, const std::string& header)
+    {
+        std::size_t at = asc.find(header + "\r\n");
+        if (at == std::string::npos)
+            return "";
+        std::size_t end = at + header.size() + 2;
+        while (end < asc.size() && asc[end] != '[' && asc[end] != ';' && asc[end] != '\r')
+            end = asc.find('\n', end) + 1;
+        return asc.substr(at, end - at);
+    }
+};
+
+TEST_F(ThroughWorkFile, PressureChannelsAndMapsComeBack)
+{
+    RunResult r = compile("VCO\nKEY Bb\nMETRO 120\nSIG 3 4\nKAT 0 C 0\nKAT e 108 255\nCAT 0 0\nCAT q 255\n"
+                          "CHAN 15\nC dh\nSIG 6 8\nMETRO 96\nCHAN 9\nBEND 0 128\nLLLC 0 1\nEND\n",
+                          {"-m"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string back = roundTrip(r.out);
+    for (const char* header : {"[STREAM]", "[TEMPOMAP]", "[METERMAP]"}) {
+        EXPECT_NE(section(r.out, header), "") << header;
+        EXPECT_EQ(section(back, header), section(r.out, header)) << header;
+    }
+    EXPECT_EQ(section(r.out, "[VARS]"), crlf("[VARS]\nKeySig=10\n"));
+    EXPECT_NE(section(back, "[VARS]").find(crlf("\nKeySig=10\n")), std::string::npos);
+}
+
+// ---- -m: the song's tempo, meter and key
+
+TEST_F(ScoreComp, MapsOfTempoMeterAndKey)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string score;
+        std::string maps;  // between the last voice and [END]
+    } cases[] = {
+        // No METRO, SIG or KEY: no section.
+        {{"-m"}, "VCO\nC q\nEND\n", ""},
+        // Without -m they give nothing.
+        {{}, "VCO\nKEY G\nMETRO 120\nSIG 3 4\nEND\n", ""},
+        // The order of the sections; only the first KEY counts, KEY C too.
+        {{"-maps"}, "VCO\nSIG 3 4\nMETRO 120\nKEY C\nKEY G\nEND\n",
+         "[VARS]\nKeySig=0\n[TEMPOMAP]\n1\n0 120\n[METERMAP]\n1\n1 3/4\n"},
+        // Tempi of all voices in time order, equal times in score order; any value, 16 bits.
+        {{"-m"}, "VCO\nMETRO 120\nREST w\nMETRO 100\nEND\nVCO\nREST h\nMETRO q\nREST h\nMETRO 0x7FFF\nEND\n",
+         "[TEMPOMAP]\n4\n0 120\n240 24\n480 100\n480 32767\n"},
+        // Measures under changing meters: 3/4 is 360 ticks, 6/8 also, then 2/2.
+        {{"-m"}, "VCO\nSIG 3 4\nREST 72\nSIG 6 8\nREST 72\nREST 72\nSIG 2 2\nEND\n",
+         "[METERMAP]\n3\n1 3/4\n2 6/8\n4 2/2\n"},
+        // A SIG between barlines takes effect at the next one.
+        {{"-m"}, "VCO\nREST 100\nSIG 3 4\nREST 100\nSIG 7 16\nEND\n", "[METERMAP]\n2\n3 3/4\n4 7/16\n"},
+        // Two on one measure: the later one in time order stays, across voices too.
+        {{"-m"}, "VCO\nSIG 3 4\nSIG 5 4\nREST 2\nSIG 2 4\nEND\nVCO\nREST 96\nSIG 9 8\nEND\n",
+         "[METERMAP]\n2\n1 5/4\n2 9/8\n"},
+        {{"-m"}, "VCO\nREST 1\nSIG 2 1\nEND\nVCO\nREST 95\nSIG 2 32\nEND\nVCO\nREST 96\nSIG 1 1\nEND\n",
+         "[METERMAP]\n1\n2 1/1\n"},
+        // Measures in ticks of the scale: at -s 1 a 4/4 measure is 96.
+        {{"-m", "-s", "1"}, "VCO\nREST 96\nSIG 3 8\nREST 37\nSIG 4 4\nEND\n", "[METERMAP]\n2\n2 3/8\n4 4/4\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = compile(c.score, c.args);
+        EXPECT_EQ(r.status, 0) << c.score;
+        EXPECT_EQ(r.err, "") << c.score;
+        std::size_t voicesEnd = r.out.rfind("[STREAM]");
+        voicesEnd = r.out.find("\r\n[", voicesEnd) + 2;
+        EXPECT_EQ(r.out.substr(voicesEnd), crlf(c.maps + "[END]\n")) << c.score;
+    }
+}
+
+TEST_F(ScoreComp, MeterErrorsAndTheLastMeasure)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string score;
+        std::string err;
+        int status;
+    } cases[] = {
+        {{"-m"}, "VCO\nSIG 3 5\nEND\n", "[1] VCO\n[2] SIG 3 5^\nerror: near line [2]: sig note value must be 1, 2, 4, 8, 16 or 32\n",
+         2},
+        {{"-m"}, "VCO\nC q\nsig 3 64 # no\nEND\n",
+         "[2] C q\n[3] sig 3 64^ # no\nerror: near line [3]: sig note value must be 1, 2, 4, 8, 16 or 32\n", 3},
+        {{"-m"}, "VCO\nSIG 0 4\nEND\n", "[1] VCO\n[2] SIG 0 4^\nerror: near line [2]: sig beats per measure must be 1 to 255\n", 2},
+        {{"-m"}, "VCO\nSIG 256 4\nEND\n",
+         "[1] VCO\n[2] SIG 256 4^\nerror: near line [2]: sig beats per measure must be 1 to 255\n", 2},
+        {{"-m", "-s", "-1"}, "VCO\nSIG 4 4\nEND\n", "[1] VCO\n[2] SIG 4 4^\nerror: near line [2]: sig needs a positive scale\n", 2},
+        // Without -m such a SIG is accepted and ignored, as before.
+        {{}, "VCO\nSIG 0 5\nEND\n", "", 0},
+    };
+    for (const auto& c : cases) {
+        RunResult r = compile(c.score, c.args);
+        EXPECT_EQ(r.err, c.err) << c.score;
+        EXPECT_EQ(r.status, c.status) << c.score;
+    }
+
+    // The work file numbers measures in 16 bits: a SIG beyond measure 65535
+    // (at -s 1 a 1/32 measure lasts 3 ticks) is left out, with a warning.
+    std::string score = "VCO\nSIG 1 32\n";
+    for (int k = 0; k < 6; ++k)
+        score += "REST 32767\n";
+    RunResult r = compile(score + "SIG 4 4\nREST 32767\nSIG 3 4\nEND\n", {"-m", "-s", "1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "warning: [11]: sig beyond measure 65535 is left out of the meter map\n");
+    EXPECT_NE(r.out.find(crlf("[METERMAP]\n2\n1 1/32\n65535 4/4\n[END]\n")), std::string::npos);
 }
 
 // ---- diagnostics: context lines, caret, message and exit status
