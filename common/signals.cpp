@@ -54,4 +54,18 @@ void onEndingSignal(void (*task)())
         installHandlers();
 }
 
+EndingSignalsHeld::EndingSignalsHeld()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : kEndingSignals)
+        sigaddset(&held, signal);
+    ::sigprocmask(SIG_BLOCK, &held, &saved_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld()
+{
+    ::sigprocmask(SIG_SETMASK, &saved_, nullptr);
+}
+
 }  // namespace common

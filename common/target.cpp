@@ -93,11 +93,15 @@ bool Target::create(const std::string& path)
         return false;
     std::string name = final_.substr(folderOf(final_).size());
     std::string temp = folderOf(final_) + "." + name + ".XXXXXX";
-    fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd_ < 0)
-        return false;
-    temp_ = temp;
-    setPending(temp_);
+    {
+        // A signal between making the file and noting it would leave it behind.
+        EndingSignalsHeld held;
+        fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd_ < 0)
+            return false;
+        temp_ = temp;
+        setPending(temp_);
+    }
     mode_t mode = exists ? info.st_mode & 07777 : kNewFileMode & ~currentUmask();
     if (::fchmod(fd_, mode) != 0) {
         abandon(Partial::Remove);

@@ -4,28 +4,27 @@
 
 #include "common/console.hpp"
 #include "common/options.hpp"
-#include "scorecomp/lexer.hpp"
-#include "scorecomp/statements.hpp"
 
 namespace scorecomp {
 
-std::string takeOptions(int argc, char** argv)
+std::string takeOptions(int argc, char** argv, Builder& b)
 {
     const common::Option options[] = {
-        {'d', &verbose},
-        {'p', nullptr, true, &poff, "invalid poff\n"},
-        {'s', nullptr, true, &scale, "invalid scale\n"},
+        {'d', &b.verbose},
+        {'m', &b.maps},
+        {'p', nullptr, true, &b.poff, "invalid poff\n"},
+        {'s', nullptr, true, &b.scale, "invalid scale\n"},
     };
     return common::takeOptions(argc, argv, options, kUsage);
 }
 
-void finishCompilation()
+void finishCompilation(const Compilation& c)
 {
     if (!common::out().flush())
-        leave(1);
-    if (std::uint32_t line = invalidStopLine())
+        common::finish(1);
+    if (std::uint32_t line = invalidStopLine(c.lex))
         reportWarningAt(line, "input ends at an invalid character; the rest of the file was not read");
-    leave(0);
+    common::finish(0);
 }
 
 }  // namespace scorecomp

@@ -1,6 +1,7 @@
 /* The score grammar. Its actions drive the compiler: after a voice's first
    line the track header is written, before every statement the value nodes
-   are renewed, and each statement's operation runs when its line is reduced. */
+   are renewed, and each statement's operation runs when its line is reduced.
+   The token codes declared here are the lexer's too. */
 
 %require "3.6"
 %expect 0
@@ -11,12 +12,17 @@
 /* Only a state whose one action is a reduction reduces without a token; every
    other state reads its token first and reduces only on a token it accepts. */
 %define lr.default-reduction consistent
+%param {scorecomp::Compilation& c}
 
 %code requires {
 #include <cstdint>
 
 namespace scorecomp {
-// A node number or a plain number; zero until a rule sets it.
+struct Compilation;
+
+// A node number (of value, pitchPart, durationPart, velocityPart) or a plain
+// number (of primary, number); zero until a rule sets it, so a token's value
+// and an empty rule's are 0.
 struct ParseValue {
     std::int16_t v = 0;
 };
@@ -24,24 +30,15 @@ struct ParseValue {
 }
 
 %code {
-#include "scorecomp/lexer.hpp"
 #include "scorecomp/output.hpp"
 #include "scorecomp/parser.hpp"
-#include "scorecomp/statements.hpp"
 
 /* Both stacks hold 150 entries; a push beyond them is a syntax error. */
 #define YYINITDEPTH 151
 #define YYMAXDEPTH 151
 
-namespace {
-/* The nodes a note line fills in for its note rule. */
-std::int16_t pitchNode = 0;
-std::int16_t durationNode = 0;
-std::int16_t velocityNode = 0;
-}  // namespace
-
-static int scorelex(SCORESTYPE* value);
-static void scoreerror(const char* message);
+static int scorelex(SCORESTYPE* value, scorecomp::Compilation& c);
+static void scoreerror(scorecomp::Compilation& c, const char* message);
 }
 
 %token END 257 VCO 258 TIE 259 REST 260 KEY 261 SIG 262 FINAL 263 PATCH 264
@@ -49,26 +46,41 @@ static void scoreerror(const char* message);
 %token DECIMAL 270 HEX 271 PITCH 272 DURATION 273 EOL 275
 %token CPARAM 276 DXPARAM 277 DXCPARAM 278 NOTE 279 NOTED 280
 %token COMMA 281 NAME 282 STRING 283
+%token KAT 284 CAT 285 CHAN 286
 
 %%
 
 score:
-    voiceList                           { scorecomp::writeEnd(); }
+    voiceList                           {
+                                            scorecomp::writeMaps(c.build.song, c.build.scale);
+                                            scorecomp::writeEnd();
+                                        }
     ;
 voiceList:
     %empty
   | voiceList voice
     ;
-trackHeader:
-    %empty                              { scorecomp::startTrack($-1.v != 0); }
+/* The voice's first line: its track header is written once the next line is read. */
+voiceHead:
+    VCO voiceName lineEnd               { scorecomp::startTrack(c.build, $voiceName.v != 0); }
     ;
 voice:
-    VCO voiceName lineEnd trackHeader statementList endWord lineEnd
-                                        { scorecomp::endTrack(); }
+    voiceHead statementList endWord lineEnd
+                                        { scorecomp::endTrack(c.build); }
     ;
 voiceName:
     %empty                              { $$.v = 0; }
   | NAME                                { $$.v = 1; }
+  | nameKeyword                         {
+                                            scorecomp::pushName(c.lex, scorecomp::tokenText(c.lex));
+                                            $$.v = 1;
+                                        }
+    ;
+/* Keywords that came after names were free: they still name a voice. */
+nameKeyword:
+    KAT
+  | CAT
+  | CHAN
     ;
 endWord:
     END
@@ -78,7 +90,7 @@ statementList:
   | statementList statementMark statement
     ;
 statementMark:
-    %empty                              { scorecomp::resetNodes(); }
+    %empty                              { scorecomp::resetNodes(c.build); }
     ;
 statement:
     noteStatement
@@ -96,15 +108,18 @@ statement:
   | cparamStatement lineEnd
   | dxparamStatement lineEnd
   | dxcparamStatement lineEnd
+  | katStatement lineEnd
+  | catStatement lineEnd
+  | chanStatement lineEnd
     ;
 value:
-    term                                { $$ = $1; }
+    term
     ;
 term:
-    primary                             { $$.v = scorecomp::newLeaf($1.v); }
+    primary                             { $$.v = scorecomp::newLeaf(c.build, $1.v); }
     ;
 patchStatement:
-    PATCH value                         { scorecomp::addPatch($2.v); }
+    PATCH value                         { scorecomp::addPatch(c.build, $2.v); }
     ;
 paramStatement:
     PARAM value value
@@ -119,90 +134,91 @@ dxcparamStatement:
     DXCPARAM value value value value value
     ;
 ccontStatement:
-    CCONT value value value             { scorecomp::addController($2.v, $3.v, $4.v); }
+    CCONT value value value             { scorecomp::addController(c.build, $2.v, $3.v, $4.v); }
     ;
 bendStatement:
-    BEND value value                    { scorecomp::addBend($2.v, $3.v); }
+    BEND value value                    { scorecomp::addBend(c.build, $2.v, $3.v); }
+    ;
+katStatement:
+    KAT value value value               { scorecomp::addKeyPressure(c.build, $2.v, $3.v, $4.v); }
+    ;
+catStatement:
+    CAT value value                     { scorecomp::addChannelPressure(c.build, $2.v, $3.v); }
+    ;
+chanStatement:
+    CHAN value                          { scorecomp::setChannel(c.build, $2.v); }
     ;
 poffStatement:
-    POFF number                         { scorecomp::poff = $2.v; }
+    POFF number                         { c.build.poff = $2.v; }
     ;
 finalStatement:
     FINAL
     ;
+/* A note runs once its line end is reduced, that is after the next line was read. */
 noteStatement:
-    pitchPart durationPart velocityPart { scorecomp::addNote(pitchNode, durationNode, velocityNode); }
+    pitchPart durationPart velocityPart { scorecomp::addNote(c.build, $1.v, $2.v, $3.v); }
     ;
 pitchPart:
-    value                               { pitchNode = $1.v; }
-  | NOTE value                          { pitchNode = $2.v; }
-  | NOTED value                         { pitchNode = $2.v; }
+    value
+  | NOTE value                          { $$.v = $2.v; }
+  | NOTED value                         { $$.v = $2.v; }
     ;
 restStatement:
-    REST value                          { scorecomp::addRest($2.v); }
+    REST value                          { scorecomp::addRest(c.build, $2.v); }
     ;
 tieStatement:
-    TIE value                           { scorecomp::addTie($2.v); }
+    TIE value                           { scorecomp::addTie(c.build, $2.v); }
     ;
 sigStatement:
-    SIG number number
+    SIG number number                   { scorecomp::addMeter(c.build, $2.v, $3.v); }
     ;
 keyStatement:
-    KEY PITCH                           { scorecomp::setKeyFromText(scorecomp::tokenText()); }
+    KEY PITCH                           { scorecomp::setKeyFromText(c.build, scorecomp::tokenText(c.lex)); }
     ;
 metroStatement:
-    METRO value
+    METRO value                         { scorecomp::addTempo(c.build, $2.v); }
     ;
 durationPart:
-    value                               { durationNode = $1.v; }
-  | value COMMA value                   { durationNode = scorecomp::newPair($1.v, $3.v); }
-    ;
-velocityMark:
-    %empty                              { velocityNode = $0.v; }
+    value
+  | value COMMA value                   { $$.v = scorecomp::newPair(c.build, $1.v, $3.v); }
     ;
 velocityPart:
-    value velocityMark lineEnd
-  | lineEnd                             { velocityNode = scorecomp::newLeaf(scorecomp::defaultVelocity); }
+    value lineEnd
+  | lineEnd                             { $$.v = scorecomp::newLeaf(c.build, c.build.defaultVelocity); }
     ;
 primary:
     number
-  | PITCH                               { $$.v = scorecomp::tokenValue(); }
-  | DURATION                            { $$.v = scorecomp::tokenValue(); }
+  | PITCH                               { $$.v = scorecomp::tokenValue(c.lex); }
+  | DURATION                            { $$.v = scorecomp::tokenValue(c.lex); }
     ;
 number:
-    DECIMAL                             { $$.v = scorecomp::tokenValue(); }
-  | HEX                                 { $$.v = scorecomp::tokenValue(); }
+    DECIMAL                             { $$.v = scorecomp::tokenValue(c.lex); }
+  | HEX                                 { $$.v = scorecomp::tokenValue(c.lex); }
     ;
 lineEnd:
-    EOL                                 { scorecomp::readLine(); }
+    EOL                                 { scorecomp::readLine(c.lex); }
     ;
 
 %%
 
-/* The lexer's codes are the parser's terminal symbols. */
-static_assert(int{TOK_END} == scorecomp::kEnd && int{TOK_METRO} == scorecomp::kMetro);
-static_assert(int{TOK_DECIMAL} == scorecomp::kDecimal && int{TOK_DURATION} == scorecomp::kDuration);
-static_assert(int{TOK_EOL} == scorecomp::kEol && int{TOK_STRING} == scorecomp::kString);
-static_assert(int{TOK_CPARAM} == scorecomp::kCparam && int{TOK_COMMA} == scorecomp::kComma);
-
-static int scorelex(SCORESTYPE* value)
+static int scorelex(SCORESTYPE* value, scorecomp::Compilation& c)
 {
     value->v = 0;
-    int token = scorecomp::scanToken();
-    return token < 0 ? TOK_YYEOF : token;
+    int token = scorecomp::scanToken(c.lex);
+    return token == scorecomp::kEndOfInput ? TOK_YYEOF : token;
 }
 
 /* A syntax error, or a stack that would grow beyond its entries. */
-static void scoreerror(const char*)
+static void scoreerror(scorecomp::Compilation& c, const char*)
 {
-    scorecomp::reportSyntaxError();
+    scorecomp::reportSyntaxError(c.lex);
 }
 
 namespace scorecomp {
 
-int parse()
+int parse(Compilation& c)
 {
-    return scoreparse();
+    return scoreparse(c);
 }
 
 }  // namespace scorecomp

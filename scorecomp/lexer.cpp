@@ -38,12 +38,23 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"BEND", kBend},     {"CCONT", kCcont},     {"CPARAM", kCparam}, {"DXCPARAM", kDxcparam},
-    {"DXPARAM", kDxparam}, {"END", kEnd},       {"FINAL", kFinal},   {"KEY", kKey},
-    {"METRO", kMetro},   {"NOTE", kNote},       {"NOTED", kNoted},   {"PARAM", kParam},
-    {"PATCH", kPatch},   {"POFF", kPoff},       {"REST", kRest},     {"SIG", kSig},
-    {"TIE", kTie},       {"VCO", kVco},
+    {"BEND", TOK_BEND},     {"CAT", TOK_CAT},         {"CCONT", TOK_CCONT},     {"CHAN", TOK_CHAN},
+    {"CPARAM", TOK_CPARAM}, {"DXCPARAM", TOK_DXCPARAM}, {"DXPARAM", TOK_DXPARAM}, {"END", TOK_END},
+    {"FINAL", TOK_FINAL},   {"KAT", TOK_KAT},         {"KEY", TOK_KEY},         {"METRO", TOK_METRO},
+    {"NOTE", TOK_NOTE},     {"NOTED", TOK_NOTED},     {"PARAM", TOK_PARAM},     {"PATCH", TOK_PATCH},
+    {"POFF", TOK_POFF},     {"REST", TOK_REST},       {"SIG", TOK_SIG},         {"TIE", TOK_TIE},
+    {"VCO", TOK_VCO},
 };
+
+// The index below finds a letter's keywords as one run of the table.
+constexpr bool isSorted()
+{
+    for (std::size_t k = 1; k < std::size(kKeywords); ++k)
+        if (!(kKeywords[k - 1].text < kKeywords[k].text))
+            return false;
+    return true;
+}
+static_assert(isSorted());
 
 struct LetterGroup {
     std::uint8_t first = 0;
@@ -64,13 +75,7 @@ constexpr std::array<LetterGroup, 26> makeKeywordIndex()
 
 constexpr std::array<LetterGroup, 26> kKeywordIndex = makeKeywordIndex();
 
-// ---- input levels: 0 the main file, 1 the include file
-
-struct Level {
-    common::InFile file;
-    std::uint32_t count = 0;  // lines read from this file
-    bool ended = false;       // a 0x1A byte ended its text
-};
+// ---- lines
 
 constexpr std::string_view kIncludeWord = "include";
 constexpr char kEndOfText = 0x1A;
@@ -79,48 +84,15 @@ using score::kMaxHex;
 // Returned by the scanner when it read a new line and must start again.
 constexpr int kRescan = 0;
 
-std::array<Level, 2> levels;
-int level = 0;
-std::string line;         // the current line, its LF (if any) included
-std::string previous;     // the line before it, without its line end
-std::string nextLine;     // where the next line is read, then swapped in
-std::size_t scanPos = 0;  // just after the last token handed to the parser
-std::string includeName;
-bool ended = false;
-bool startOfLine = false;
-std::uint32_t invalidLine = 0;
-
-std::string text;  // of the last word or string
-std::int16_t value = 0;
-int key = 0;       // the key that pitch names are read in
-
-struct NameQueue {
-    std::array<std::string, 2> entries;
-    std::size_t read = 0;
-    std::size_t write = 0;
-    std::size_t count = 0;
-} names;
-
-void pushName(std::string_view name)
-{
-    if (names.count == names.entries.size()) {
-        names.read = (names.read + 1) % names.entries.size();
-        --names.count;
-    }
-    names.entries[names.write].assign(name);
-    names.write = (names.write + 1) % names.entries.size();
-    ++names.count;
-}
-
 // Reads the rest of a line into `into` (see readRawLine), taking the bytes
 // the file has buffered a run at a time.
-bool readLineInto(Level& in, std::string& into)
+bool readLineInto(const LexState& ls, Level& in, std::string& into)
 {
     for (;;) {
         std::string_view bytes = in.file.buffered();
         if (bytes.empty()) {
             if (in.file.error())
-                reportError("cannot read the score file");
+                reportError(ls, "cannot read the score file");
             in.ended = true;
             return !into.empty();
         }
@@ -147,79 +119,83 @@ bool readLineInto(Level& in, std::string& into)
 
 // Reads one line of any length into `into`, LF or CR LF ending it (kept as
 // LF); a 0x1A byte ends the file's text. False when no character was left.
-bool readRawLine(Level& in, std::string& into)
+bool readRawLine(const LexState& ls, Level& in, std::string& into)
 {
     into.clear();
     if (in.ended)
         return false;
     try {
-        return readLineInto(in, into);
+        return readLineInto(ls, in, into);
     } catch (const std::bad_alloc&) {
-        reportError("unable to get memory\n");
+        reportError(ls, "unable to get memory\n");
     }
 }
 
 // The previous line is the current one without its line end.
-void keepAsPrevious(bool byCopy)
+void keepAsPrevious(LexState& ls, bool byCopy)
 {
     if (byCopy)
-        previous.assign(line);
+        ls.previous.assign(ls.line);
     else
-        previous.swap(line);
-    if (!previous.empty() && previous.back() == '\n')
-        previous.pop_back();
+        ls.previous.swap(ls.line);
+    if (!ls.previous.empty() && ls.previous.back() == '\n')
+        ls.previous.pop_back();
 }
 
-std::size_t skipBlanks(std::size_t p)
+std::size_t skipBlanks(const LexState& ls, std::size_t p)
 {
-    while (p < line.size() && isBlank(line[p]))
+    while (p < ls.line.size() && isBlank(ls.line[p]))
         ++p;
     return p;
 }
 
-[[noreturn]] void includeError(std::size_t at, std::string_view message)
+[[noreturn]] void includeError(LexState& ls, std::size_t at, std::string_view message)
 {
-    scanPos = at;
-    reportError(message);
+    ls.scanPos = at;
+    reportError(ls, message);
 }
 
 // An include line: "@", blanks, "include", one separating character, blanks,
 // then the file name up to a tab, CR, LF or the end of the line.
-void takeIncludeLine()
+void takeIncludeLine(LexState& ls)
 {
+    const std::string& line = ls.line;
     std::size_t p = 1;
-    if (level == 1)
-        includeError(p, "cannot handle nested includes");
-    p = skipBlanks(p);
+    if (ls.level == 1)
+        includeError(ls, p, "cannot handle nested includes");
+    p = skipBlanks(ls, p);
     std::size_t matched = 0;
     while (matched < kIncludeWord.size() && p < line.size() && line[p] == kIncludeWord[matched])
         ++p, ++matched;
     if (p < line.size())
         ++p;  // the character that ended the comparison
     if (matched < kIncludeWord.size())
-        includeError(p, "improper include declaration");
-    p = skipBlanks(p);
+        includeError(ls, p, "improper include declaration");
+    p = skipBlanks(ls, p);
     if (p == line.size())
-        includeError(p, "no file in include directive");
+        includeError(ls, p, "no file in include directive");
     std::size_t end = line.find_first_of("\t\r\n", p);
     if (end == std::string::npos)
         end = line.size();
-    includeName.assign(line, p, end - p);
+    ls.includeName.assign(line, p, end - p);
 
-    level = 1;
-    levels[1].count = 0;
-    levels[1].ended = false;
-    if (!levels[1].file.openReadable(includeName)) {
-        std::uint32_t at = levels[0].count;
-        common::err().print("line %d: can't find include file <%s>\n", at, includeName);
-        leave(statusOfLine(at));
+    Level& include = ls.levels[1];
+    ls.level = 1;
+    include.count = 0;
+    include.ended = false;
+    if (!include.file.openReadable(ls.includeName)) {
+        std::uint32_t at = ls.levels[0].count;
+        common::err().print("line %d: can't find include file <%s>\n", at, ls.includeName);
+        common::finish(statusOfLine(at));
     }
 }
 
 // ---- tokens
 
-int scanWord(std::size_t& p)
+int scanWord(LexState& ls, std::size_t& p)
 {
+    const std::string& line = ls.line;
+    std::string& text = ls.text;
     while (p < line.size() && isWordChar(line[p])) {
         if (text.size() == score::kMaxWord) {
             ++p;  // the character after the limit is dropped, and ends the word
@@ -227,34 +203,35 @@ int scanWord(std::size_t& p)
         }
         text.push_back(line[p++]);
     }
-    bool named = isUpper(text[0]) ? score::parsePitchName(text, key, value) : parseDurationName(text, value);
+    bool named = isUpper(text[0]) ? score::parsePitchName(text, ls.key, ls.value) : parseDurationName(text, ls.value);
     if (named)
-        return isUpper(text[0]) ? kPitch : kDuration;
+        return isUpper(text[0]) ? TOK_PITCH : TOK_DURATION;
     if (int code = lookupKeyword(text))
         return code;
-    value = 0;
-    pushName(text);
-    return kName;
+    ls.value = 0;
+    pushName(ls, text);
+    return TOK_NAME;
 }
 
 // An invalid character (or "0x" without a digit) ends the input here.
-int stopAtInvalid()
+int stopAtInvalid(LexState& ls)
 {
-    invalidLine = currentLine();
-    ended = true;
-    value = 0;
+    ls.invalidLine = currentLine(ls);
+    ls.ended = true;
+    ls.value = 0;
     return kEndOfInput;
 }
 
-int scanNumber(std::size_t& p)
+int scanNumber(LexState& ls, std::size_t& p)
 {
+    const std::string& line = ls.line;
     bool hex = line[p] == '0' && p + 1 < line.size() && line[p + 1] == 'x';
     std::int32_t v = 0;
     bool tooBig = false;
     if (hex) {
         p += 2;
         if (p == line.size() || hexDigit(line[p]) < 0)
-            return stopAtInvalid();
+            return stopAtInvalid(ls);
         for (; p < line.size() && hexDigit(line[p]) >= 0; ++p) {
             v = v * 16 + hexDigit(line[p]);
             if (v > kMaxHex)
@@ -268,133 +245,132 @@ int scanNumber(std::size_t& p)
         }
     }
     if (tooBig)
-        reportError("constant exceeds max integer");
+        reportError(ls, "constant exceeds max integer");
     if (v == kMaxDecimal)
-        reportWarning("constant equal to 32768");
-    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
-    return hex ? kHex : kDecimal;
+        reportWarning(ls, "constant equal to 32768");
+    ls.value = static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+    return hex ? TOK_HEX : TOK_DECIMAL;
 }
 
-int scanString(std::size_t& p)
+int scanString(LexState& ls, std::size_t& p)
 {
-    std::size_t close = line.find('"', p + 1);
+    std::size_t close = ls.line.find('"', p + 1);
     if (close == std::string::npos)
-        reportError("no close quote in string");
-    text.assign(line, p + 1, close - p - 1);
+        reportError(ls, "no close quote in string");
+    ls.text.assign(ls.line, p + 1, close - p - 1);
     p = close + 1;
-    return kString;
+    return TOK_STRING;
 }
 
 // One token from position p, or kRescan after a comment line was passed.
-int scanFrom(std::size_t& p)
+int scanFrom(LexState& ls, std::size_t& p)
 {
+    const std::string& line = ls.line;
     if (p == line.size())
-        return kEol;
+        return TOK_EOL;
     char c = line[p];
     if (c == '\n' || c == '\r') {
         ++p;
-        return kEol;
+        return TOK_EOL;
     }
     if (c == '"')
-        return scanString(p);
+        return scanString(ls, p);
     if (c == '#') {
-        if (startOfLine) {
-            readLine();
+        if (ls.startOfLine) {
+            readLine(ls);
             return kRescan;
         }
         p = line.size();
-        return kEol;
+        return TOK_EOL;
     }
     if (c == ',') {
         ++p;
-        return kComma;
+        return TOK_COMMA;
     }
     if (isLetter(c))
-        return scanWord(p);
+        return scanWord(ls, p);
     if (isDigit(c))
-        return scanNumber(p);
+        return scanNumber(ls, p);
     ++p;
-    return stopAtInvalid();
+    return stopAtInvalid(ls);
 }
 
 }  // namespace
 
-bool openSource(const std::string& path)
+bool openSource(LexState& ls, const std::string& path)
 {
-    levels[1].file.close();
-    for (Level& in : levels)
-        in.count = 0, in.ended = false;
-    level = 0;
-    key = 0;
-    line.clear();
-    previous.clear();
-    scanPos = 0;
-    includeName.clear();
-    ended = false;
-    startOfLine = false;
-    invalidLine = 0;
-    text.clear();
-    value = 0;
-    names.read = names.write = names.count = 0;
-    return levels[0].file.openReadable(path);
+    return ls.levels[0].file.openReadable(path);
 }
 
-int readLine()
+int readLine(LexState& ls)
 {
     for (;;) {
-        if (ended)
+        if (ls.ended)
             return -1;
-        Level& in = levels[static_cast<std::size_t>(level)];
-        if (!readRawLine(in, nextLine)) {
+        Level& in = ls.levels[static_cast<std::size_t>(ls.level)];
+        if (!readRawLine(ls, in, ls.nextLine)) {
             if (in.count > 0)
-                keepAsPrevious(true);
-            if (level == 1) {
+                keepAsPrevious(ls, true);
+            if (ls.level == 1) {
                 in.file.close();
-                level = 0;
+                ls.level = 0;
                 continue;
             }
-            ended = true;
+            ls.ended = true;
             return -1;
         }
         if (in.count > 0)
-            keepAsPrevious(false);
-        line.swap(nextLine);
-        scanPos = 0;
-        startOfLine = true;
+            keepAsPrevious(ls, false);
+        ls.line.swap(ls.nextLine);
+        ls.scanPos = 0;
+        ls.startOfLine = true;
         ++in.count;
-        if (line[0] == '@') {
-            takeIncludeLine();
+        if (ls.line[0] == '@') {
+            takeIncludeLine(ls);
             continue;
         }
         return 1;
     }
 }
 
-int scanToken()
+int scanToken(LexState& ls)
 {
     for (;;) {
-        if (ended)
+        if (ls.ended)
             return kEndOfInput;
-        text.clear();
-        std::size_t p = skipBlanks(scanPos);
-        if (startOfLine && (p == line.size() || line[p] == '\n')) {
-            readLine();  // a blank line
+        ls.text.clear();
+        std::size_t p = skipBlanks(ls, ls.scanPos);
+        if (ls.startOfLine && (p == ls.line.size() || ls.line[p] == '\n')) {
+            readLine(ls);  // a blank line
             continue;
         }
-        int token = scanFrom(p);
+        int token = scanFrom(ls, p);
         if (token == kRescan)
             continue;
-        scanPos = p;
-        startOfLine = false;
+        ls.scanPos = p;
+        ls.startOfLine = false;
         return token;
     }
 }
 
-std::int16_t tokenValue() { return value; }
-std::string_view tokenText() { return text; }
+std::int16_t tokenValue(const LexState& ls) { return ls.value; }
+std::string_view tokenText(const LexState& ls) { return ls.text; }
 
-std::string popName()
+void pushName(LexState& ls, std::string_view name)
 {
+    NameQueue& names = ls.names;
+    if (names.count == names.entries.size()) {
+        names.read = (names.read + 1) % names.entries.size();
+        --names.count;
+    }
+    names.entries[names.write].assign(name);
+    names.write = (names.write + 1) % names.entries.size();
+    ++names.count;
+}
+
+std::string popName(LexState& ls)
+{
+    NameQueue& names = ls.names;
     if (names.count == 0)
         return {};
     std::string name = names.entries[names.read];
@@ -403,8 +379,8 @@ std::string popName()
     return name;
 }
 
-std::uint32_t currentLine() { return levels[static_cast<std::size_t>(level)].count; }
-std::uint32_t invalidStopLine() { return invalidLine; }
+std::uint32_t currentLine(const LexState& ls) { return ls.levels[static_cast<std::size_t>(ls.level)].count; }
+std::uint32_t invalidStopLine(const LexState& ls) { return ls.invalidLine; }
 
 bool parseDurationName(std::string_view word, std::int16_t& units)
 {
@@ -414,7 +390,7 @@ bool parseDurationName(std::string_view word, std::int16_t& units)
     return found.has_value();
 }
 
-void setKey(int k) { key = k; }
+void setKey(LexState& ls, int key) { ls.key = key; }
 
 int lookupKeyword(std::string_view word)
 {
@@ -432,42 +408,46 @@ int lookupKeyword(std::string_view word)
     return 0;
 }
 
-void printContext()
+void printContext(const LexState& ls)
 {
     common::TextOut& err = common::err();
-    std::uint32_t count = currentLine();
-    if (level == 1)
-        err.print("include file <%s>\n", includeName);
+    std::uint32_t count = currentLine(ls);
+    if (ls.level == 1)
+        err.print("include file <%s>\n", ls.includeName);
     if (count > 1)
-        err.print("[%d] %s\n", count - 1, previous);
+        err.print("[%d] %s\n", count - 1, ls.previous);
     // The caret line: the text before the scan position, "^", the rest of the
-    // line; a caret past the line feed stands in front of it.
-    std::string_view shown = line;
+    // line up to its line feed; a caret past the line feed stands in front of
+    // it, and the line feed follows, so that an empty line comes after.
+    std::string_view shown = ls.line;
     if (!shown.empty() && shown.back() == '\n')
         shown.remove_suffix(1);
-    std::size_t at = scanPos < shown.size() ? scanPos : shown.size();
-    err.print("[%d] %s^%s\n", count, shown.substr(0, at), shown.substr(at));
+    if (ls.scanPos > shown.size()) {
+        err.print("[%d] %s^\n\n", count, shown);
+        return;
+    }
+    err.print("[%d] %s^%s\n", count, shown.substr(0, ls.scanPos), shown.substr(ls.scanPos));
 }
 
-void reportError(std::string_view message)
+void reportError(const LexState& ls, std::string_view message)
 {
-    printContext();
-    common::err().print("error: near line [%d]: %s\n", currentLine(), message);
-    leave(statusOfLine(currentLine()));
+    printContext(ls);
+    common::err().print("error: near line [%d]: %s\n", currentLine(ls), message);
+    common::finish(statusOfLine(currentLine(ls)));
 }
 
-void reportWarning(std::string_view message) { reportWarningAt(currentLine(), message); }
+void reportWarning(const LexState& ls, std::string_view message) { reportWarningAt(currentLine(ls), message); }
 
 void reportWarningAt(std::uint32_t at, std::string_view message)
 {
     common::err().print("warning: [%d]: %s\n", at, message);
 }
 
-void reportSyntaxError()
+void reportSyntaxError(const LexState& ls)
 {
-    printContext();
-    common::err().print("syntax error near line [%d] \n", currentLine());
-    leave(statusOfLine(currentLine()));
+    printContext(ls);
+    common::err().print("syntax error near line [%d] \n", currentLine(ls));
+    common::finish(statusOfLine(currentLine(ls)));
 }
 
 int statusOfLine(std::uint32_t at)
@@ -475,11 +455,6 @@ int statusOfLine(std::uint32_t at)
     if (at == 0)
         return 1;
     return at > 255 ? 255 : static_cast<int>(at);
-}
-
-void leave(int status)
-{
-    common::finish(status);
 }
 
 }  // namespace scorecomp

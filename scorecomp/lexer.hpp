@@ -4,81 +4,90 @@
 // current line with a caret at the scan position).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "common/binfile.hpp"
+// The token codes (TOK_END, TOK_VCO ...), as the grammar declares them.
+#include "scorecomp/grammar.hpp"
+
 namespace scorecomp {
 
-// Token codes, the parser's terminal symbols. A request that meets the end
-// of the input or an invalid character gives kEndOfInput.
-enum Token : int {
-    kEndOfInput = -1,
-    kEnd = 257,
-    kVco = 258,
-    kTie = 259,
-    kRest = 260,
-    kKey = 261,
-    kSig = 262,
-    kFinal = 263,
-    kPatch = 264,
-    kParam = 265,
-    kCcont = 266,
-    kBend = 267,
-    kPoff = 268,
-    kMetro = 269,
-    kDecimal = 270,
-    kHex = 271,
-    kPitch = 272,
-    kDuration = 273,
-    kEol = 275,
-    kCparam = 276,
-    kDxparam = 277,
-    kDxcparam = 278,
-    kNote = 279,
-    kNoted = 280,
-    kComma = 281,
-    kName = 282,
-    kString = 283,
+// What a token request gives at the end of the input or at an invalid character.
+inline constexpr int kEndOfInput = -1;
+
+// An input level: 0 the main file, 1 the include file.
+struct Level {
+    common::InFile file;
+    std::uint32_t count = 0;  // lines read from this file
+    bool ended = false;       // a 0x1A byte ended its text
 };
 
-// Opens the main file and resets the lexer for a new compilation; false when
-// the file cannot be opened for reading (a folder cannot).
-bool openSource(const std::string& path);
+// The texts of the two newest names, oldest first.
+struct NameQueue {
+    std::array<std::string, 2> entries;
+    std::size_t read = 0;
+    std::size_t write = 0;
+    std::size_t count = 0;
+};
+
+// Everything the lexer knows of one compilation; a new one starts it afresh.
+struct LexState {
+    std::array<Level, 2> levels;
+    int level = 0;
+    std::string line;         // the current line, its LF (if any) included
+    std::string previous;     // the line before it, without its line end
+    std::string nextLine;     // where the next line is read, then swapped in
+    std::size_t scanPos = 0;  // just after the last token handed to the parser
+    std::string includeName;
+    bool ended = false;       // the main file is exhausted
+    bool startOfLine = false;
+    std::uint32_t invalidLine = 0;  // where an invalid character ended the input
+
+    std::string text;         // of the last word or string
+    std::int16_t value = 0;   // of the last number, pitch name or duration name
+    int key = 0;              // the key that pitch names are read in
+    NameQueue names;
+};
+
+// Opens the main file; false when it cannot be opened for reading (a folder
+// cannot).
+bool openSource(LexState& ls, const std::string& path);
 
 // Reads the next line, following include lines: 1 when a line is ready, -1 at
 // the end of the input.
-int readLine();
+int readLine(LexState& ls);
 // The next token's code, with its text and value set as the token requires.
-int scanToken();
+int scanToken(LexState& ls);
 
-std::int16_t tokenValue();
-std::string_view tokenText();
-// The oldest name in the name queue, which leaves the queue.
-std::string popName();
+std::int16_t tokenValue(const LexState& ls);
+std::string_view tokenText(const LexState& ls);
+// The name queue: a name joins it, dropping the oldest when two are held; the
+// oldest leaves it (the empty text when there is none).
+void pushName(LexState& ls, std::string_view name);
+std::string popName(LexState& ls);
 // The line count of the current input level.
-std::uint32_t currentLine();
+std::uint32_t currentLine(const LexState& ls);
 // The line of the invalid character that ended the input early, or 0.
-std::uint32_t invalidStopLine();
+std::uint32_t invalidStopLine(const LexState& ls);
 
 // Word classification: false when the word is no duration name;
 // lookupKeyword gives 0 for no keyword.
 bool parseDurationName(std::string_view text, std::int16_t& units);
 int lookupKeyword(std::string_view text);
 // The key that pitch names are read in from now on (a key index, see keysig).
-void setKey(int key);
+void setKey(LexState& ls, int key);
 
-void printContext();
-[[noreturn]] void reportError(std::string_view message);
-void reportWarning(std::string_view message);
+void printContext(const LexState& ls);
+[[noreturn]] void reportError(const LexState& ls, std::string_view message);
+void reportWarning(const LexState& ls, std::string_view message);
 void reportWarningAt(std::uint32_t line, std::string_view message);
-[[noreturn]] void reportSyntaxError();
+[[noreturn]] void reportSyntaxError(const LexState& ls);
 
 // The exit status of a compilation that stopped at a line: the line number
 // while it fits a status (1 to 255), 255 above that, never 0.
 int statusOfLine(std::uint32_t line);
-// The one way out: flushes standard output and ends with the status, or with
-// "cannot write standard output" and status 1 when the output was lost.
-[[noreturn]] void leave(int status);
 
 }  // namespace scorecomp

@@ -3,9 +3,7 @@
 #include "common/about.hpp"
 #include "common/console.hpp"
 #include "scorecomp/driver.hpp"
-#include "scorecomp/lexer.hpp"
 #include "scorecomp/output.hpp"
-#include "scorecomp/parser.hpp"
 
 namespace {
 
@@ -20,6 +18,8 @@ constexpr common::About kAbout = {
     "second character alone):\n"
     "  -s scale   ticks per score time unit (default 5: 120 ticks to a quarter)\n"
     "  -p poff    factor of BEND amounts (default 64)\n"
+    "  -m         the song's tempo, meter and key (METRO, SIG, the first KEY)\n"
+    "             as [TEMPOMAP], [METERMAP] and [VARS] sections\n"
     "  -d         trace lines among the output\n"
     "The values are cut to 16 bits; 0 is refused. Alone, --help shows this\n"
     "text and --version the version.\n"
@@ -41,13 +41,14 @@ int main(int argc, char** argv)
     common::answerAbout(argc, argv, kAbout);
     common::out().setLineEnd(common::TextOut::LineEnd::CrLf);
     writeBanner();
-    std::string fileName = takeOptions(argc, argv);
-    if (!openSource(fileName)) {
+    Compilation c;
+    std::string fileName = takeOptions(argc, argv, c.build);
+    if (!openSource(c.lex, fileName)) {
         common::err().print("cannot open %s\n", fileName);
-        leave(1);
+        common::finish(1);
     }
-    if (readLine() < 0)
-        leave(0);
-    parse();
-    finishCompilation();
+    if (readLine(c.lex) < 0)
+        common::finish(0);
+    parse(c);
+    finishCompilation(c);
 }

@@ -4,56 +4,52 @@
 
 #include "common/console.hpp"
 #include "keysig/keysig.hpp"
-#include "scorecomp/lexer.hpp"
 #include "scorecomp/output.hpp"
 
 namespace scorecomp {
-
-std::int16_t scale = 5;
-std::int16_t poff = 64;
-bool verbose = false;
-std::int16_t defaultVelocity = 64;
-std::int16_t trackNumber = 0;
 
 namespace {
 
 constexpr std::int16_t kLeafOp = 24;
 constexpr std::int16_t kPairOp = 41;
 
-ValueNode nodePool[kNodePoolSize];
-int nodeCount = 0;
-
-EventList voice;
-std::uint32_t voiceTime = 0;  // the voice's current time; wraps at 32 bits
-
-std::int16_t nodeValue(std::int16_t node)
+std::int16_t nodeValue(const Builder& b, std::int16_t node)
 {
-    return node >= 0 && node < nodeCount ? nodePool[node].right : 0;
+    return node >= 0 && node < b.nodeCount ? b.nodePool[static_cast<std::size_t>(node)].right : 0;
 }
 
-std::int16_t newNode(ValueNode node)
+// The node of that number, when it is a pair.
+const ValueNode* pairAt(const Builder& b, std::int16_t node)
 {
-    if (nodeCount == kNodePoolSize)
-        reportError("expression too big, out of tree nodes");
-    nodePool[nodeCount] = node;
-    return static_cast<std::int16_t>(nodeCount++);
+    bool pair = node >= 0 && node < b.nodeCount && b.nodePool[static_cast<std::size_t>(node)].kind == kPair;
+    return pair ? &b.nodePool[static_cast<std::size_t>(node)] : nullptr;
+}
+
+std::int16_t newNode(Builder& b, ValueNode node)
+{
+    if (b.nodeCount == kNodePoolSize)
+        reportError(b.lex, "expression too big, out of tree nodes");
+    b.nodePool[static_cast<std::size_t>(b.nodeCount)] = node;
+    return static_cast<std::int16_t>(b.nodeCount++);
 }
 
 // A value in score time units, in ticks: full width for times, 16 bits for lengths.
-std::int32_t ticksOf(std::int16_t units) { return std::int32_t{units} * scale; }
-std::uint16_t lengthOf(std::int16_t units) { return static_cast<std::uint16_t>(ticksOf(units)); }
+std::int32_t ticksOf(const Builder& b, std::int16_t units) { return std::int32_t{units} * b.scale; }
+std::uint16_t lengthOf(const Builder& b, std::int16_t units) { return static_cast<std::uint16_t>(ticksOf(b, units)); }
 
-void advance(std::int16_t units) { voiceTime += static_cast<std::uint32_t>(ticksOf(units)); }
+void advance(Builder& b, std::int16_t units) { b.voiceTime += static_cast<std::uint32_t>(ticksOf(b, units)); }
 
-VoiceEvent& newEvent(std::int16_t kind)
+VoiceEvent& newEvent(Builder& b, std::int16_t kind)
 {
     VoiceEvent event{};
     event.kind = kind;
-    event.time = currentTime();
+    event.chan = b.channel;
+    event.time = currentTime(b);
+    EventList& voice = b.voice;
     try {
         voice.events.push_back(event);
     } catch (const std::bad_alloc&) {
-        reportError("unable to get memory\n");
+        reportError(b.lex, "unable to get memory\n");
     }
     if (kind != kProgramEvent)
         voice.audible = voice.events.size();
@@ -61,99 +57,114 @@ VoiceEvent& newEvent(std::int16_t kind)
 }
 
 // Sets the step of an event and moves the time on by it.
-void takeStep(VoiceEvent& event, std::int16_t step)
+void takeStep(Builder& b, VoiceEvent& event, std::int16_t step)
 {
-    advance(step);
+    advance(b, step);
     event.zeroStep = step == 0 ? 1 : 0;
+}
+
+template <typename Mark>
+void keepMark(Builder& b, std::vector<Mark>& marks, const Mark& mark)
+{
+    try {
+        marks.push_back(mark);
+    } catch (const std::bad_alloc&) {
+        reportError(b.lex, "unable to get memory\n");
+    }
 }
 
 std::int16_t asSigned(std::uint16_t v) { return static_cast<std::int16_t>(v); }
 
-void traceTie(const VoiceEvent& note)
+void traceTie(const Builder& b, const VoiceEvent& note)
 {
-    if (verbose)
-        common::out().print("%d %d %d %d\n", note.data1, note.zeroStep, asSigned(note.dur), currentTime());
+    if (b.verbose)
+        common::out().print("%d %d %d %d\n", note.data1, note.zeroStep, asSigned(note.dur), currentTime(b));
 }
 
 }  // namespace
 
-void resetNodes() { nodeCount = 0; }
+void resetNodes(Builder& b) { b.nodeCount = 0; }
 
-std::int16_t newLeaf(std::int16_t value) { return newNode({kLeaf, kLeafOp, 0, value}); }
+std::int16_t newLeaf(Builder& b, std::int16_t value) { return newNode(b, {kLeaf, kLeafOp, 0, value}); }
 
-std::int16_t newPair(std::int16_t first, std::int16_t second) { return newNode({kPair, kPairOp, first, second}); }
+std::int16_t newPair(Builder& b, std::int16_t first, std::int16_t second)
+{
+    return newNode(b, {kPair, kPairOp, first, second});
+}
 
-std::int32_t currentTime() { return static_cast<std::int32_t>(voiceTime); }
+std::int32_t currentTime(const Builder& b) { return static_cast<std::int32_t>(b.voiceTime); }
 
-void startTrack(bool named)
+void startTrack(Builder& b, bool named)
 {
     if (named)
-        writeTrackHeader(trackNumber, popName());
+        writeTrackHeader(b.trackNumber, popName(b.lex));
     else
-        writeTrackHeader(trackNumber, std::nullopt);
-    voiceTime = 0;
+        writeTrackHeader(b.trackNumber, std::nullopt);
+    b.voiceTime = 0;
+    b.channel = b.trackNumber;
 }
 
-void endTrack()
+void endTrack(Builder& b)
 {
-    writeStream(trackNumber, voice);
-    voice.events.clear();
-    voice.audible = 0;
-    trackNumber = asSigned(static_cast<std::uint16_t>(trackNumber + 1));
+    writeStream(b.trackNumber, b.voice);
+    b.voice.events.clear();
+    b.voice.audible = 0;
+    b.trackNumber = asSigned(static_cast<std::uint16_t>(b.trackNumber + 1));
     // A lost output (a full disk) ends the compilation here rather than at its end.
     if (common::out().failed())
-        leave(1);
+        common::finish(1);
 }
 
-void addNote(std::int16_t pitchNode, std::int16_t durationNode, std::int16_t velocityNode)
+void addNote(Builder& b, std::int16_t pitchNode, std::int16_t durationNode, std::int16_t velocityNode)
 {
-    bool pair = durationNode >= 0 && durationNode < nodeCount && nodePool[durationNode].kind == kPair;
-    std::int16_t stepNode = pair ? nodePool[durationNode].left : durationNode;
-    std::int16_t lengthNode = pair ? nodePool[durationNode].right : durationNode;
+    const ValueNode* pair = pairAt(b, durationNode);
+    std::int16_t stepNode = pair ? pair->left : durationNode;
+    std::int16_t lengthNode = pair ? pair->right : durationNode;
 
-    defaultVelocity = nodeValue(velocityNode);
-    VoiceEvent& note = newEvent(kNoteEvent);
-    std::int16_t step = nodeValue(stepNode);
-    takeStep(note, step);
-    note.data1 = nodeValue(pitchNode);
-    note.data2 = defaultVelocity;
-    if (verbose && pair)
-        common::out().print("%d %d,%d %d\n", note.data1, step, nodeValue(lengthNode), note.data2);
-    else if (verbose)
+    b.defaultVelocity = nodeValue(b, velocityNode);
+    VoiceEvent& note = newEvent(b, kNoteEvent);
+    std::int16_t step = nodeValue(b, stepNode);
+    takeStep(b, note, step);
+    note.data1 = nodeValue(b, pitchNode);
+    note.data2 = b.defaultVelocity;
+    if (b.verbose && pair)
+        common::out().print("%d %d,%d %d\n", note.data1, step, nodeValue(b, lengthNode), note.data2);
+    else if (b.verbose)
         common::out().print("%d %d %d\n", note.data1, step, note.data2);
-    note.dur = lengthOf(nodeValue(lengthNode));
+    note.dur = lengthOf(b, nodeValue(b, lengthNode));
 }
 
-void addRest(std::int16_t node) { advance(nodeValue(node)); }
+void addRest(Builder& b, std::int16_t node) { advance(b, nodeValue(b, node)); }
 
-void addTie(std::int16_t node)
+void addTie(Builder& b, std::int16_t node)
 {
-    std::int16_t units = nodeValue(node);
+    std::int16_t units = nodeValue(b, node);
+    EventList& voice = b.voice;
     if (voice.events.empty()) {
-        advance(units);
+        advance(b, units);
         return;
     }
     // The last event that is not a program change, or the first event.
     std::size_t at = voice.audible > 0 ? voice.audible - 1 : 0;
-    std::uint16_t length = lengthOf(units);
+    std::uint16_t length = lengthOf(b, units);
     VoiceEvent& found = voice.events[at];
     if (found.kind == kNoteEvent) {
-        traceTie(found);
+        traceTie(b, found);
         if (found.zeroStep == 0)
             found.dur = static_cast<std::uint16_t>(found.dur + length);
-        traceTie(found);
+        traceTie(b, found);
     }
-    advance(units);
+    advance(b, units);
     // Chord members of length 0 written directly before take the tie's length.
     // A zero length changes none of them, so only the trace needs that walk.
-    if (length == 0 && !verbose)
+    if (length == 0 && !b.verbose)
         return;
     for (;;) {
         VoiceEvent& member = voice.events[at];
         if (member.zeroStep != 1 || member.kind != kNoteEvent || member.dur != 0)
             break;
         member.dur = length;
-        if (verbose)
+        if (b.verbose)
             common::out().print("prev->data1 %d dur %d\n", member.data1, asSigned(member.dur));
         if (at == 0)
             break;
@@ -161,40 +172,81 @@ void addTie(std::int16_t node)
     }
 }
 
-void addPatch(std::int16_t node)
+void addPatch(Builder& b, std::int16_t node)
 {
-    std::int16_t program = nodeValue(node);
-    if (verbose)
+    std::int16_t program = nodeValue(b, node);
+    if (b.verbose)
         common::out().print("patch %d\n", program);
-    newEvent(kProgramEvent).data1 = program;
+    newEvent(b, kProgramEvent).data1 = program;
 }
 
-void addController(std::int16_t stepNode, std::int16_t controllerNode, std::int16_t valueNode)
+void addController(Builder& b, std::int16_t stepNode, std::int16_t controllerNode, std::int16_t valueNode)
 {
-    VoiceEvent& event = newEvent(kControllerEvent);
-    takeStep(event, nodeValue(stepNode));
-    event.data1 = nodeValue(controllerNode);
-    event.data2 = nodeValue(valueNode);
+    VoiceEvent& event = newEvent(b, kControllerEvent);
+    takeStep(b, event, nodeValue(b, stepNode));
+    event.data1 = nodeValue(b, controllerNode);
+    event.data2 = nodeValue(b, valueNode);
 }
 
-void addBend(std::int16_t stepNode, std::int16_t amountNode)
+void addBend(Builder& b, std::int16_t stepNode, std::int16_t amountNode)
 {
-    std::int16_t amount = nodeValue(amountNode);
-    auto bend = static_cast<std::uint16_t>(std::int32_t{amount} * poff);
-    if (verbose)
+    std::int16_t amount = nodeValue(b, amountNode);
+    auto bend = static_cast<std::uint16_t>(std::int32_t{amount} * b.poff);
+    if (b.verbose)
         common::out().print("bendValue %d t=%d\n", bend, amount);
-    VoiceEvent& event = newEvent(kWheelEvent);
-    takeStep(event, nodeValue(stepNode));
+    VoiceEvent& event = newEvent(b, kWheelEvent);
+    takeStep(b, event, nodeValue(b, stepNode));
     event.data1 = static_cast<std::int16_t>(bend & 0x7F);
     event.data2 = static_cast<std::int16_t>((bend >> 7) & 0x7F);
 }
 
-void setKeyFromText(std::string_view text)
+void addKeyPressure(Builder& b, std::int16_t stepNode, std::int16_t pitchNode, std::int16_t valueNode)
+{
+    VoiceEvent& event = newEvent(b, kKeyPressureEvent);
+    takeStep(b, event, nodeValue(b, stepNode));
+    event.data1 = nodeValue(b, pitchNode);
+    event.data2 = nodeValue(b, valueNode);
+}
+
+void addChannelPressure(Builder& b, std::int16_t stepNode, std::int16_t valueNode)
+{
+    VoiceEvent& event = newEvent(b, kChannelPressureEvent);
+    takeStep(b, event, nodeValue(b, stepNode));
+    event.data1 = nodeValue(b, valueNode);
+}
+
+void setChannel(Builder& b, std::int16_t node) { b.channel = nodeValue(b, node); }
+
+void setKeyFromText(Builder& b, std::string_view text)
 {
     int key = keysig::keyIndexOfName(text);
     if (key < 0)
-        reportError("Error: legal keys [C,G,D,A,E,B,F#,Db,Ab,Eb,Bb,F]");
-    setKey(key);
+        reportError(b.lex, "Error: legal keys [C,G,D,A,E,B,F#,Db,Ab,Eb,Bb,F]");
+    setKey(b.lex, key);
+    if (b.maps && b.song.keySig < 0)
+        b.song.keySig = key;
+}
+
+void addTempo(Builder& b, std::int16_t node)
+{
+    if (b.maps)
+        keepMark(b, b.song.tempos, {b.voiceTime, static_cast<std::uint16_t>(nodeValue(b, node))});
+}
+
+void addMeter(Builder& b, std::int16_t beats, std::int16_t noteValue)
+{
+    if (!b.maps)
+        return;
+    if (!isNoteValue(noteValue))
+        reportError(b.lex, "sig note value must be 1, 2, 4, 8, 16 or 32");
+    if (beats < 1 || beats > 255)
+        reportError(b.lex, "sig beats per measure must be 1 to 255");
+    // Measures of a negative scale would run backwards.
+    if (b.scale < 1)
+        reportError(b.lex, "sig needs a positive scale");
+    MeterMark mark{b.voiceTime, 0, static_cast<std::uint8_t>(beats), static_cast<std::uint8_t>(noteValue),
+                   currentLine(b.lex)};
+    keepMark(b, b.song.meters, mark);
 }
 
 }  // namespace scorecomp

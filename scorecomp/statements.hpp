@@ -1,12 +1,17 @@
 // The statement operations the parser calls: every value of a statement is
-// held in a value node; notes, controllers, pitch-wheel and program changes
-// become events of the current voice at its current time; rests, ties and
-// steps move the time on. Times wrap at 32 bits, lengths and bends at 16.
+// held in a value node; notes, controllers, pitch-wheel and program changes,
+// key and channel pressure become events of the current voice at its current
+// time; rests, ties and steps move the time on. Times wrap at 32 bits,
+// lengths and bends at 16.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "scorecomp/lexer.hpp"
+#include "scorecomp/maps.hpp"
 
 namespace scorecomp {
 
@@ -22,13 +27,21 @@ struct ValueNode {
 enum : std::uint8_t { kLeaf = 0, kPair = 1 };
 inline constexpr int kNodePoolSize = 200;
 
-enum EventKind : std::int16_t { kNoteEvent = 0, kControllerEvent = 3, kProgramEvent = 4, kWheelEvent = 5 };
+enum EventKind : std::int16_t {
+    kNoteEvent = 0,
+    kControllerEvent = 3,
+    kProgramEvent = 4,
+    kWheelEvent = 5,
+    kKeyPressureEvent = 6,
+    kChannelPressureEvent = 7,
+};
 
 struct VoiceEvent {
     std::int32_t time;      // ticks from the start of the voice
     std::int16_t kind;      // an EventKind
-    std::int16_t data1;     // key, controller, program or the wheel's low seven bits
-    std::int16_t data2;     // velocity, value or the wheel's high seven bits
+    std::int16_t chan;      // the voice number, or the value of the last CHAN
+    std::int16_t data1;     // key, controller, program, pressure or the wheel's low seven bits
+    std::int16_t data2;     // velocity, value, a key's pressure or the wheel's high seven bits
     std::uint16_t dur;      // a note's length in ticks (written one less)
     std::int16_t zeroStep;  // 1 when the statement's step was 0
 };
@@ -42,29 +55,52 @@ struct EventList {
     std::size_t audible = 0;  // index of that event plus one; 0 when there is none
 };
 
-// Settings of the whole compilation.
-extern std::int16_t scale;
-extern std::int16_t poff;
-extern bool verbose;
-extern std::int16_t defaultVelocity;
-extern std::int16_t trackNumber;
+// The statement builder's state. It reports through the lexer, whose
+// context every diagnostic shows.
+struct Builder {
+    explicit Builder(LexState& lexer) : lex(lexer) {}
 
-void resetNodes();
-std::int16_t newLeaf(std::int16_t value);
-std::int16_t newPair(std::int16_t first, std::int16_t second);
+    LexState& lex;
+    // Settings of the whole compilation.
+    std::int16_t scale = 5;
+    std::int16_t poff = 64;
+    bool verbose = false;
+    bool maps = false;  // -m: keep the song's tempo, meter and key
+    std::int16_t defaultVelocity = 64;
+    std::int16_t trackNumber = 0;
+    // The nodes of the current statement.
+    std::array<ValueNode, kNodePoolSize> nodePool{};
+    int nodeCount = 0;
+    // The current voice.
+    EventList voice;
+    std::uint32_t voiceTime = 0;  // wraps at 32 bits
+    std::int16_t channel = 0;     // of the voice's events from now on
+    // What -m writes once the whole score is accepted.
+    SongMaps song;
+};
 
-void startTrack(bool named);
-void endTrack();
+void resetNodes(Builder& b);
+std::int16_t newLeaf(Builder& b, std::int16_t value);
+std::int16_t newPair(Builder& b, std::int16_t first, std::int16_t second);
 
-void addNote(std::int16_t pitchNode, std::int16_t durationNode, std::int16_t velocityNode);
-void addRest(std::int16_t node);
-void addTie(std::int16_t node);
-void addPatch(std::int16_t node);
-void addController(std::int16_t stepNode, std::int16_t controllerNode, std::int16_t valueNode);
-void addBend(std::int16_t stepNode, std::int16_t amountNode);
-void setKeyFromText(std::string_view text);
+void startTrack(Builder& b, bool named);
+void endTrack(Builder& b);
+
+void addNote(Builder& b, std::int16_t pitchNode, std::int16_t durationNode, std::int16_t velocityNode);
+void addRest(Builder& b, std::int16_t node);
+void addTie(Builder& b, std::int16_t node);
+void addPatch(Builder& b, std::int16_t node);
+void addController(Builder& b, std::int16_t stepNode, std::int16_t controllerNode, std::int16_t valueNode);
+void addBend(Builder& b, std::int16_t stepNode, std::int16_t amountNode);
+void addKeyPressure(Builder& b, std::int16_t stepNode, std::int16_t pitchNode, std::int16_t valueNode);
+void addChannelPressure(Builder& b, std::int16_t stepNode, std::int16_t valueNode);
+void setChannel(Builder& b, std::int16_t node);
+void setKeyFromText(Builder& b, std::string_view text);
+// METRO and SIG: marks of the maps of -m; without -m they give nothing.
+void addTempo(Builder& b, std::int16_t node);
+void addMeter(Builder& b, std::int16_t beats, std::int16_t noteValue);
 
 // The current voice's time in ticks.
-std::int32_t currentTime();
+std::int32_t currentTime(const Builder& b);
 
 }  // namespace scorecomp

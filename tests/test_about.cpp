@@ -22,7 +22,7 @@ const Program kPrograms[] = {
      "Quimbala (TM) Release 2.0 .WRK ===> .ASC File Conversion Utility, Oct 19 1988"},
     {"wrkimport", "usage: wrkimport [ASCII-file [work-file]]\n",
      "Quimbala (TM) Release 2.0 .ASC ===> .WRK File Conversion Utility, Aug 09 1988"},
-    {"scorecomp", "scorecomp [-p poff] [-s scale] filename\n", "scorecomp v1.0 11/01/88"},
+    {"scorecomp", "scorecomp [-m] [-p poff] [-s scale] filename\n", "scorecomp v1.0 11/01/88"},
     {"smfscore", "syntax: smfscore [-b][-c][-p poff][-s scale][-t] <filename>\n", "smfscore v1.1 09/20/89"},
     {"wrkcopyist", "usage: wrkcopyist [work-file [stream-file]]\n",
      "Quimbala 2.0 (TM) to Copyist File Interface Utility"},
@@ -80,9 +80,9 @@ TEST(About, EveryOtherCommandLineRunsTheProgramAsBefore)
         {"wrkcopyist", {"--version=1", "x.str"}, "Cannot open Quimbala file...--version=1.WRK\a\n"},
         {"wrkcopyist", {" --help", "x.str"}, "Cannot open Quimbala file... --help.WRK\a\n"},
         // The compilers know an option by its second character: '-' and 'h' are none.
-        {"scorecomp", {"--help", "song.sco"}, "scorecomp [-p poff] [-s scale] filename\n"},
-        {"scorecomp", {"-help"}, "scorecomp [-p poff] [-s scale] filename\n"},
-        {"scorecomp", {"--versions"}, "scorecomp [-p poff] [-s scale] filename\n"},
+        {"scorecomp", {"--help", "song.sco"}, "scorecomp [-m] [-p poff] [-s scale] filename\n"},
+        {"scorecomp", {"-help"}, "scorecomp [-m] [-p poff] [-s scale] filename\n"},
+        {"scorecomp", {"--versions"}, "scorecomp [-m] [-p poff] [-s scale] filename\n"},
         {"smfscore", {"--version", "song.mid"}, "syntax: smfscore [-b][-c][-p poff][-s scale][-t] <filename>\n"},
         {"smfscore", {"-h"}, "syntax: smfscore [-b][-c][-p poff][-s scale][-t] <filename>\n"},
     };

@@ -498,8 +498,8 @@ TEST_P(Targets, AnInterruptedRunLeavesNoTrace)
         ::_exit(127);
     }
     int fifo = ::open((dir / song()).c_str(), O_WRONLY);
-    std::string part = c().source->song(500);
-    part.resize(part.size() / 2);
+    // The start of a song, which leaves the converter waiting inside its first record.
+    std::string part = c().source->song(500).substr(0, 20);
     ASSERT_EQ(::write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
     bool temporary = false;
     for (int k = 0; k < 500 && !temporary; ++k) {

@@ -12,7 +12,7 @@ using namespace testsupport;
 namespace {
 
 const std::string kBanner = "; scorecomp v1.0 11/01/88\n";
-
+const std::string kUsage = "scorecomp [-m] [-p poff] [-s scale] filename\n";
 
 std::string trackHeader(int track, const std::string& name)
 {
@@ -184,6 +184,181 @@ TEST_F(ScoreComp, WholeInputForms)
     }
 }
 
+// ---- key and channel pressure, channels
+
+// A voice's track whose stream lines are given with their channel.
+std::string trackWithChannels(int number, const std::vector<std::string>& lines)
+{
+    std::string text = trackHeader(number, "vco" + std::to_string(number)) + std::to_string(number) + "\n" +
+                       std::to_string(lines.size()) + "\n";
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+TEST_F(ScoreComp, PressureAndChannelStatements)
+{
+    const struct {
+        const char* statements;
+        std::vector<std::string> lines;  // channel, time, kind, data
+    } cases[] = {
+        // KAT step pitch value and CAT step value move the time on by the step.
+        {"KAT 0 C 50\nKAT q 100 0x7F\nC q\n", {"0 0 K 60 50", "0 0 K 100 127", "0 120 N 60 64 119"}},
+        {"CAT e 7\nCAT 0 h\nC q\n", {"0 0 M 7", "0 60 M 48", "0 60 N 60 64 119"}},
+        // Keywords in any case; a pitch name is read in the current key; a
+        // key number outside the names' range is written as a number.
+        {"KEY F\nkat 0 B 1\nCat 0 2\nkAt 0 127 3\n", {"0 0 K 70 1", "0 0 M 2", "0 0 K 127 3"}},
+        // The values as they stand, 16 bits.
+        {"KAT 0 20000 300\nCAT 0 0x7FFF\n", {"0 0 K 20000 300", "0 0 M 32767"}},
+        // A TIE stops at them as at a controller: the note keeps its length.
+        {"C q\nKAT 0 C 5\nTIE q\nD q\n", {"0 0 N 60 64 119", "0 120 K 60 5", "0 240 N 62 64 119"}},
+        {"C 0\nCAT 0 5\nTIE q\n", {"0 0 N 60 64 0", "0 0 M 5"}},
+        // CHAN is no event: the events after it carry its value, and a TIE
+        // after it still reaches the note, in a chord on two channels alike.
+        {"CHAN 9\nC q\nCHAN 0x10\nCCONT 0 7 1\nBEND 0 128\nPATCH 1\nKAT 0 C 2\nCAT 0 3\n",
+         {"9 0 N 60 64 119", "16 120 C 7 1 ", "16 120 W 0 64", "16 120 P 1 ", "16 120 K 60 2", "16 120 M 3"}},
+        {"C q\nchan 9\nTIE q\n", {"0 0 N 60 64 239"}},
+        {"C 0\nCHAN 9\nE 0\nTIE q\n", {"0 0 N 60 64 119", "9 0 N 64 64 119"}},
+    };
+    for (const auto& c : cases) {
+        RunResult r = compile(std::string("VCO\n") + c.statements + "END\n");
+        EXPECT_EQ(r.status, 0) << c.statements;
+        EXPECT_EQ(r.err, "") << c.statements;
+        EXPECT_EQ(r.out, accepted(trackWithChannels(0, c.lines))) << c.statements;
+    }
+}
+
+TEST_F(ScoreComp, ANewVoiceStartsOnItsOwnNumberAgain)
+{
+    RunResult r = compile("VCO\nCHAN 9\nC q\nEND\nVCO\nC q\nCHAN 2\nD q\nEND\n");
+    EXPECT_EQ(r.out, accepted(trackWithChannels(0, {"9 0 N 60 64 119"}) +
+                              trackWithChannels(1, {"1 0 N 60 64 119", "2 120 N 62 64 119"})));
+}
+
+TEST_F(ScoreComp, TheNewKeywordsStillNameVoices)
+{
+    RunResult r = compile("VCO cat\nEND\nVCO KAT\nCAT 0 1\nEND\nvco Chan\nEND\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, accepted(track(0, "cat", {}) + track(1, "KAT", {"0 M 1"}) + track(2, "Chan", {})));
+}
+
+// What wrkexport writes of the work file that wrkimport makes of an ASCII file.
+class ThroughWorkFile : public ScoreComp {
+protected:
+    std::string roundTrip(const std::string& asc)
+    {
+        writeFile(dir / "song.asc", asc);
+        EXPECT_EQ(run("wrkimport", {"song.asc", "song.wrk"}, "", dir.path()).status, 0);
+        EXPECT_EQ(run("wrkexport", {"song.wrk", "back.asc"}, "", dir.path()).status, 0);
+        return readFile(dir / "back.asc");
+    }
+
+    // A section's lines from its header to the next header, comment or empty line.
+    static std::string section(const std::string& asc, const std::string& header)
+    {
+        std::size_t at = asc.find(header + "\r\n");
+        if (at == std::string::npos)
+            return "";
+        std::size_t end = at + header.size() + 2;
+        while (end < asc.size() && asc[end] != '[' && asc[end] != ';' && asc[end] != '\r')
+            end = asc.find('\n', end) + 1;
+        return asc.substr(at, end - at);
+    }
+};
+
+TEST_F(ThroughWorkFile, PressureChannelsAndMapsComeBack)
+{
+    RunResult r = compile("VCO\nKEY Bb\nMETRO 120\nSIG 3 4\nKAT 0 C 0\nKAT e 108 255\nCAT 0 0\nCAT q 255\n"
+                          "CHAN 15\nC dh\nSIG 6 8\nMETRO 96\nCHAN 9\nBEND 0 128\nLLLC 0 1\nEND\n",
+                          {"-m"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string back = roundTrip(r.out);
+    for (const char* header : {"[STREAM]", "[TEMPOMAP]", "[METERMAP]"}) {
+        EXPECT_NE(section(r.out, header), "") << header;
+        EXPECT_EQ(section(back, header), section(r.out, header)) << header;
+    }
+    EXPECT_EQ(section(r.out, "[VARS]"), crlf("[VARS]\nKeySig=10\n"));
+    EXPECT_NE(section(back, "[VARS]").find(crlf("\nKeySig=10\n")), std::string::npos);
+}
+
+// ---- -m: the song's tempo, meter and key
+
+TEST_F(ScoreComp, MapsOfTempoMeterAndKey)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string score;
+        std::string maps;  // between the last voice and [END]
+    } cases[] = {
+        // No METRO, SIG or KEY: no section.
+        {{"-m"}, "VCO\nC q\nEND\n", ""},
+        // Without -m they give nothing.
+        {{}, "VCO\nKEY G\nMETRO 120\nSIG 3 4\nEND\n", ""},
+        // The order of the sections; only the first KEY counts, KEY C too.
+        {{"-maps"}, "VCO\nSIG 3 4\nMETRO 120\nKEY C\nKEY G\nEND\n",
+         "[VARS]\nKeySig=0\n[TEMPOMAP]\n1\n0 120\n[METERMAP]\n1\n1 3/4\n"},
+        // Tempi of all voices in time order, equal times in score order; any value, 16 bits.
+        {{"-m"}, "VCO\nMETRO 120\nREST w\nMETRO 100\nEND\nVCO\nREST h\nMETRO q\nREST h\nMETRO 0x7FFF\nEND\n",
+         "[TEMPOMAP]\n4\n0 120\n240 24\n480 100\n480 32767\n"},
+        // Measures under changing meters: 3/4 is 360 ticks, 6/8 also, then 2/2.
+        {{"-m"}, "VCO\nSIG 3 4\nREST 72\nSIG 6 8\nREST 72\nREST 72\nSIG 2 2\nEND\n",
+         "[METERMAP]\n3\n1 3/4\n2 6/8\n4 2/2\n"},
+        // A SIG between barlines takes effect at the next one.
+        {{"-m"}, "VCO\nREST 100\nSIG 3 4\nREST 100\nSIG 7 16\nEND\n", "[METERMAP]\n2\n3 3/4\n4 7/16\n"},
+        // Two on one measure: the later one in time order stays, across voices too.
+        {{"-m"}, "VCO\nSIG 3 4\nSIG 5 4\nREST 2\nSIG 2 4\nEND\nVCO\nREST 96\nSIG 9 8\nEND\n",
+         "[METERMAP]\n2\n1 5/4\n2 9/8\n"},
+        {{"-m"}, "VCO\nREST 1\nSIG 2 1\nEND\nVCO\nREST 95\nSIG 2 32\nEND\nVCO\nREST 96\nSIG 1 1\nEND\n",
+         "[METERMAP]\n1\n2 1/1\n"},
+        // Measures in ticks of the scale: at -s 1 a 4/4 measure is 96.
+        {{"-m", "-s", "1"}, "VCO\nREST 96\nSIG 3 8\nREST 37\nSIG 4 4\nEND\n", "[METERMAP]\n2\n2 3/8\n4 4/4\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = compile(c.score, c.args);
+        EXPECT_EQ(r.status, 0) << c.score;
+        EXPECT_EQ(r.err, "") << c.score;
+        std::size_t voicesEnd = r.out.rfind("[STREAM]");
+        voicesEnd = r.out.find("\r\n[", voicesEnd) + 2;
+        EXPECT_EQ(r.out.substr(voicesEnd), crlf(c.maps + "[END]\n")) << c.score;
+    }
+}
+
+TEST_F(ScoreComp, MeterErrorsAndTheLastMeasure)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string score;
+        std::string err;
+        int status;
+    } cases[] = {
+        {{"-m"}, "VCO\nSIG 3 5\nEND\n", "[1] VCO\n[2] SIG 3 5^\nerror: near line [2]: sig note value must be 1, 2, 4, 8, 16 or 32\n",
+         2},
+        {{"-m"}, "VCO\nC q\nsig 3 64 # no\nEND\n",
+         "[2] C q\n[3] sig 3 64^ # no\nerror: near line [3]: sig note value must be 1, 2, 4, 8, 16 or 32\n", 3},
+        {{"-m"}, "VCO\nSIG 0 4\nEND\n", "[1] VCO\n[2] SIG 0 4^\nerror: near line [2]: sig beats per measure must be 1 to 255\n", 2},
+        {{"-m"}, "VCO\nSIG 256 4\nEND\n",
+         "[1] VCO\n[2] SIG 256 4^\nerror: near line [2]: sig beats per measure must be 1 to 255\n", 2},
+        {{"-m", "-s", "-1"}, "VCO\nSIG 4 4\nEND\n", "[1] VCO\n[2] SIG 4 4^\nerror: near line [2]: sig needs a positive scale\n", 2},
+        // Without -m such a SIG is accepted and ignored, as before.
+        {{}, "VCO\nSIG 0 5\nEND\n", "", 0},
+    };
+    for (const auto& c : cases) {
+        RunResult r = compile(c.score, c.args);
+        EXPECT_EQ(r.err, c.err) << c.score;
+        EXPECT_EQ(r.status, c.status) << c.score;
+    }
+
+    // The work file numbers measures in 16 bits: a SIG beyond measure 65535
+    // (at -s 1 a 1/32 measure lasts 3 ticks) is left out, with a warning.
+    std::string score = "VCO\nSIG 1 32\n";
+    for (int k = 0; k < 6; ++k)
+        score += "REST 32767\n";
+    RunResult r = compile(score + "SIG 4 4\nREST 32767\nSIG 3 4\nEND\n", {"-m", "-s", "1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "warning: [11]: sig beyond measure 65535 is left out of the meter map\n");
+    EXPECT_NE(r.out.find(crlf("[METERMAP]\n2\n1 1/32\n65535 4/4\n[END]\n")), std::string::npos);
+}
+
 // ---- diagnostics: context lines, caret, message and exit status
 
 TEST_F(ScoreComp, DiagnosticsShowContextAndCaret)
@@ -196,10 +371,24 @@ TEST_F(ScoreComp, DiagnosticsShowContextAndCaret)
         // Syntax errors, at the first token of a line and within it.
         {"VCO\nC q\nfoo q\nEND\n", "[2] C q\n[3] foo^ q\nsyntax error near line [3] \n", 3},
         {"VCO\nC q 64 65\nEND\n", "[1] VCO\n[2] C q 64 65^\nsyntax error near line [2] \n", 2},
-        {"VCO\nC\nEND\n", "[1] VCO\n[2] C^\nsyntax error near line [2] \n", 2},
-        {"VCO\nC q,\nEND\n", "[1] VCO\n[2] C q,^\nsyntax error near line [2] \n", 2},
+        // Met at the line end, past the line feed: the caret stands in front
+        // of it, and the line feed follows, leaving an empty line.
+        {"VCO\nC\nEND\n", "[1] VCO\n[2] C^\n\nsyntax error near line [2] \n", 2},
+        {"VCO\nC q,\nEND\n", "[1] VCO\n[2] C q,^\n\nsyntax error near line [2] \n", 2},
+        {"VCO\nC # a comment\nEND\n", "[1] VCO\n[2] C # a comment^\n\nsyntax error near line [2] \n", 2},
+        {"VCO\r\nC\r\nEND\r\n", "[1] VCO\n[2] C^\n\nsyntax error near line [2] \n", 2},
+        // The last line without a line end has none to show.
+        {"VCO\nC", "[1] VCO\n[2] C^\nsyntax error near line [2] \n", 2},
         {"VCO\nC ,q\nEND\n", "[1] VCO\n[2] C ,^q\nsyntax error near line [2] \n", 2},
-        {"VCO\nREST\nEND\n", "[1] VCO\n[2] REST^\nsyntax error near line [2] \n", 2},
+        {"VCO\nC q,e 100 7\nEND\n", "[1] VCO\n[2] C q,e 100 7^\nsyntax error near line [2] \n", 2},
+        {"VCO\nTIE q q\nEND\n", "[1] VCO\n[2] TIE q q^\nsyntax error near line [2] \n", 2},
+        {"VCO\nKAT 0 C\nEND\n", "[1] VCO\n[2] KAT 0 C^\n\nsyntax error near line [2] \n", 2},
+        {"VCO\nCAT 0 1 2\nEND\n", "[1] VCO\n[2] CAT 0 1 2^\nsyntax error near line [2] \n", 2},
+        {"VCO\nCHAN x\nEND\n", "[1] VCO\n[2] CHAN x^\nsyntax error near line [2] \n", 2},
+        {"VCO cat dog\nEND\n", "[1] VCO cat dog^\nsyntax error near line [1] \n", 1},
+        {"VCO x\nfoo\nEND\n", "[1] VCO x\n[2] foo^\nsyntax error near line [2] \n", 2},
+        {"VCO\nEND x\n", "[1] VCO\n[2] END x^\nsyntax error near line [2] \n", 2},
+        {"VCO\nREST\nEND\n", "[1] VCO\n[2] REST^\n\nsyntax error near line [2] \n", 2},
         {"VCO\nPATCH 1 2\nEND\n", "[1] VCO\n[2] PATCH 1 2^\nsyntax error near line [2] \n", 2},
         {"VCO\nPOFF q\nEND\n", "[1] VCO\n[2] POFF q^\nsyntax error near line [2] \n", 2},
         {"VCO\nKEY 5\nEND\n", "[1] VCO\n[2] KEY 5^\nsyntax error near line [2] \n", 2},
@@ -216,7 +405,7 @@ TEST_F(ScoreComp, DiagnosticsShowContextAndCaret)
         {"VCO\nC q\n-\nEND\n", "[2] C q\n[3] -^\nsyntax error near line [3] \n", 3},
         {"VCO\nC 0xg\nEND\n", "[1] VCO\n[2] C 0x^g\nsyntax error near line [2] \n", 2},
         // The end of the file inside a voice (the last line is shown twice).
-        {"VCO\nC q\n", "[1] C q\n[2] C q^\nsyntax error near line [2] \n", 2},
+        {"VCO\nC q\n", "[1] C q\n[2] C q^\n\nsyntax error near line [2] \n", 2},
         // Lexical and statement errors: the caret follows the last token.
         {"VCO\nC q 40000\nEND\n", "[1] VCO\n[2] C q^ 40000\nerror: near line [2]: constant exceeds max integer\n", 2},
         {"VCO\nC q 99999999999\nEND\n",
@@ -238,6 +427,30 @@ TEST_F(ScoreComp, DiagnosticsShowContextAndCaret)
         EXPECT_EQ(r.status, c.status) << c.score;
         // A failed compilation never writes [END].
         EXPECT_EQ(r.out.find("[END]"), std::string::npos) << c.score;
+    }
+}
+
+TEST_F(ScoreComp, StatementsRunBeforeTheNextLineIsReadAndNotesAfter)
+{
+    // A missing include file on the next line shows which work was done
+    // before that line was read: the traces of -d and the track header.
+    const struct {
+        std::string score;
+        std::string out;  // after the banner
+        int status;
+    } cases[] = {
+        {"VCO\n@include nothere.sc\nEND\n", "", 2},
+        {"VCO\nPATCH 3\n@include nothere.sc\nEND\n", trackHeader(0, "vco0") + "patch 3\n", 3},
+        {"VCO\nBEND 0 128\n@include nothere.sc\nEND\n", trackHeader(0, "vco0") + "bendValue 8192 t=128\n", 3},
+        {"VCO\nC 0\nTIE q\n@include nothere.sc\nEND\n",
+         trackHeader(0, "vco0") + "60 0 64\n60 1 0 0\n60 1 0 0\nprev->data1 60 dur 120\n", 4},
+        {"VCO\nC q 100\n@include nothere.sc\nEND\n", trackHeader(0, "vco0"), 3},
+    };
+    for (const auto& c : cases) {
+        RunResult r = compile(c.score, {"-d"});
+        EXPECT_EQ(r.status, c.status) << c.score;
+        EXPECT_EQ(r.out, crlf(kBanner + c.out)) << c.score;
+        EXPECT_EQ(r.err, "line " + std::to_string(c.status) + ": can't find include file <nothere.sc>\n") << c.score;
     }
 }
 
@@ -326,7 +539,7 @@ TEST_F(ScoreComp, IncludeDiagnostics)
         {"VCO\n@include nested.sc\nEND\n",
          "include file <nested.sc>\n[1] C q\n[2] @^include notes.sc\nerror: near line [2]: cannot handle nested includes\n", 2},
         {"VCO\n@inclde x\nEND\n", "[1] VCO\n[2] @incld^e x\nerror: near line [2]: improper include declaration\n", 2},
-        {"VCO\n@include\nEND\n", "[1] VCO\n[2] @include^\nerror: near line [2]: no file in include directive\n", 2},
+        {"VCO\n@include\nEND\n", "[1] VCO\n[2] @include^\n\nerror: near line [2]: no file in include directive\n", 2},
         {"VCO\nC q\n@include", "[2] C q\n[3] @include^\nerror: near line [3]: no file in include directive\n", 3},
         {"VCO\n@include   \nEND\n", "line 2: can't find include file <>\n", 2},
         {"VCO\nC q\n@include nothere.sc\nEND\n", "line 3: can't find include file <nothere.sc>\n", 3},
@@ -346,7 +559,7 @@ TEST_F(ScoreComp, NoArgumentsGivesUsage)
     RunResult r = run("scorecomp", {});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(kBanner));
-    EXPECT_EQ(r.err, "scorecomp [-p poff] [-s scale] filename\n");
+    EXPECT_EQ(r.err, kUsage);
 }
 
 TEST_F(ScoreComp, OptionsInAnyOrder)
@@ -387,8 +600,8 @@ TEST_F(ScoreComp, OptionErrors)
         {{"-s", "abc", "song.sc"}, "invalid scale\n", ""},
         {{"-s", "-0", "song.sc"}, "invalid scale\n", ""},
         {{"song.sc", "-s"}, "invalid scale\n", ""},
-        {{"-x", "song.sc"}, "", "scorecomp [-p poff] [-s scale] filename\n"},
-        {{"-", "song.sc"}, "", "scorecomp [-p poff] [-s scale] filename\n"},
+        {{"-x", "song.sc"}, "", kUsage},
+        {{"-", "song.sc"}, "", kUsage},
         {{"-d"}, "", "cannot open \n"},
         {{"nothere.sc"}, "", "cannot open nothere.sc\n"},
         {{"."}, "", "cannot open .\n"},
