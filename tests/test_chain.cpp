@@ -238,4 +238,49 @@ TEST_F(Chain, MidiFileToWorkFileAndBack)
     EXPECT_EQ(readFile(dir / "again.wrk"), readFile(dir / "song.wrk"));
 }
 
+// A song at 256 ticks to the quarter, a division that is no multiple of 24:
+// key and channel pressure, drums on MIDI channel 10 in the melody's track,
+// a change of tempo and of meter, a key. Through smfscore -c, scorecomp -m
+// and wrkimport, the work file keeps every one of them at 120 ticks to the
+// quarter.
+TEST_F(Chain, AMidiFileKeepsItsMusicIntoTheWorkFile)
+{
+    Track conductor;
+    conductor.tempo(0, 500000)
+        .meta(0, 0x58, bytes({4, 2, 24, 8}))
+        .meta(0, 0x59, bytes({0xFD, 0}))  // E flat major
+        .tempo(512, 400000)
+        .meta(512, 0x58, bytes({3, 2, 24, 8}))  // 3/4 from the second measure, at tick 1024
+        .endOfTrack(0);
+    Track band;
+    band.noteOn(0, 0, 63, 100)
+        .noteOn(0, 9, 36, 120)  // bass drum
+        .event(64, {0xA0, 63, 50})
+        .noteOff(64, 9, 36)
+        .event(0, {0xD0, 70})
+        .noteOff(128, 0, 63)
+        .noteOn(0, 9, 38, 90)  // snare
+        .noteOff(256, 9, 38)
+        .event(0, {0xB9, 7, 99})
+        .endOfTrack(0);
+    writeFile(dir / "song.mid", midiFile(1, 256, {conductor, band}));
+    ASSERT_EQ(step("smfscore", {"-c", "song.mid"}, "song.sc").status, 0);
+    RunResult compiled = step("scorecomp", {"-m", "song.sc"}, "song.asc");
+    ASSERT_EQ(compiled.status, 0) << compiled.err;
+    RunResult imported = step("wrkimport", {"song.asc", "song.wrk"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err.find("SYNTAX ERROR"), std::string::npos) << imported.err;
+    ASSERT_EQ(step("wrkexport", {"song.wrk", "back.asc"}).status, 0);
+    std::string back = readFile(dir / "back.asc");
+
+    const std::vector<std::string> expected = {
+        "0 0 N 63 100 119", "9 0 N 36 120 59", "0 30 K 63 50", "0 60 M 70",
+        "9 120 N 38 90 119", "9 240 C 7 99",
+    };
+    EXPECT_EQ(eventLines(back), expected) << back;
+    EXPECT_NE(back.find(crlf("[TEMPOMAP]\n2\n0 120\n240 150\n")), std::string::npos) << back;
+    EXPECT_NE(back.find(crlf("[METERMAP]\n2\n1 4/4\n2 3/4\n")), std::string::npos) << back;
+    EXPECT_NE(back.find(crlf("\nKeySig=3\n")), std::string::npos) << back;
+}
+
 }  // namespace
