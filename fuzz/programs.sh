@@ -29,9 +29,9 @@ driver_of() {
     # The work file is standard input opened afresh; the clef keys come from
     # descriptor 0 at offset 0, so the input's own bytes answer the questions.
     wrkcopyist) echo "-- $bin/wrkcopyist $work/stdin.WRK $work/null.STR" ;;
-    scorecomp) ((variant % 2)) && echo "-f $input -- $bin/scorecomp -d -s 3 -p 7 $input" ||
+    scorecomp) ((variant % 2)) && echo "-f $input -- $bin/scorecomp -d -m -s 3 -p 7 $input" ||
       echo "-f $input -- $bin/scorecomp $input" ;;
-    smfscore) ((variant % 2)) && echo "-f $input -- $bin/smfscore -t -d -p 3 $input" ||
+    smfscore) ((variant % 2)) && echo "-f $input -- $bin/smfscore -t -d -c -p 3 $input" ||
       echo "-f $input -- $bin/smfscore $input" ;;
   esac
 }

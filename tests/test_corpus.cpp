@@ -32,6 +32,8 @@ struct Driver {
     const char* target;  // the converters' output file, in the folder
     bool keysFromInput;  // wrkcopyist answers its clef questions from the input's own bytes
     bool anyLineStatus;  // scorecomp ends a failed compilation with the line number
+    // The options of the fuzzer's other instances, which reach the trace and map output.
+    std::vector<std::string> variant = {};
 };
 
 void replay(const Driver& d)
@@ -43,23 +45,29 @@ void replay(const Driver& d)
     std::vector<fs::path> inputs = inputsOf(d.program);
     ASSERT_FALSE(inputs.empty()) << d.program;
     for (const fs::path& input : inputs) {
-        std::vector<std::string> args{input.string()};
-        if (d.target)
-            args.push_back(dir / d.target);
-        RunResult r = run(d.program, args, d.keysFromInput ? readFile(input) : "", dir.path());
-        std::string what = std::string(d.program) + " " + input.filename().string();
-        EXPECT_EQ(r.signal, 0) << what;
-        if (!d.anyLineStatus) {
-            EXPECT_TRUE(r.status == 0 || r.status == 1) << what << ": status " << r.status;
+        for (bool withVariant : {false, true}) {
+            if (withVariant && d.variant.empty())
+                continue;
+            std::vector<std::string> args = withVariant ? d.variant : std::vector<std::string>{};
+            args.push_back(input.string());
+            if (d.target)
+                args.push_back(dir / d.target);
+            RunResult r = run(d.program, args, d.keysFromInput ? readFile(input) : "", dir.path());
+            std::string what = std::string(d.program) + (withVariant ? " (options)" : "") + " " +
+                               input.filename().string();
+            EXPECT_EQ(r.signal, 0) << what;
+            if (!d.anyLineStatus) {
+                EXPECT_TRUE(r.status == 0 || r.status == 1) << what << ": status " << r.status;
+            }
+            EXPECT_FALSE(sanitizerReported(r.err)) << what << "\n" << r.err;
         }
-        EXPECT_FALSE(sanitizerReported(r.err)) << what << "\n" << r.err;
     }
 }
 
 TEST(Corpus, WrkExport) { replay({"wrkexport", "out.ASC", false, false}); }
 TEST(Corpus, WrkImport) { replay({"wrkimport", "out.WRK", false, false}); }
-TEST(Corpus, ScoreComp) { replay({"scorecomp", nullptr, false, true}); }
-TEST(Corpus, SmfScore) { replay({"smfscore", nullptr, false, false}); }
+TEST(Corpus, ScoreComp) { replay({"scorecomp", nullptr, false, true, {"-d", "-m", "-s", "3", "-p", "7"}}); }
+TEST(Corpus, SmfScore) { replay({"smfscore", nullptr, false, false, {"-t", "-d", "-c", "-p", "3"}}); }
 TEST(Corpus, WrkCopyist) { replay({"wrkcopyist", "out.STR", true, false}); }
 
 }  // namespace
