@@ -89,10 +89,18 @@ Units scaleWith(const ScoreWriter& w, std::uint32_t ticks, std::uint32_t& remain
     return q;
 }
 
+void namePitches(ScoreWriter& w)
+{
+    for (int pitch = score::kLowestNamedPitch; pitch <= score::kHighestNamedPitch; ++pitch)
+        w.pitchNames[static_cast<std::size_t>(pitch - score::kLowestNamedPitch)] =
+            textOf(score::pitchNameOf(pitch, w.alteredLetter)->view());
+}
+
 void keyWritten(ScoreWriter& w, int key)
 {
     for (int letter = 0; letter < keysig::kLetterCount; ++letter)
         w.alteredLetter[static_cast<std::size_t>(letter)] = keysig::keyAccidental(key, letter) != 0;
+    namePitches(w);
 }
 
 bool isNoteStart(const ScoreEvent& e)
@@ -358,10 +366,16 @@ ShortText timeText(const Settings& settings, Units value)
     return numberText(value);
 }
 
+ScoreWriter::ScoreWriter(const Settings& s) : settings(s)
+{
+    namePitches(*this);
+}
+
 ShortText pitchName(const ScoreWriter& w, std::int16_t pitch)
 {
-    std::optional<score::PitchNameText> name = score::pitchNameOf(pitch, w.alteredLetter);
-    return name ? textOf(name->view()) : numberText(pitch);
+    if (pitch < score::kLowestNamedPitch || pitch > score::kHighestNamedPitch)
+        return numberText(pitch);
+    return w.pitchNames[static_cast<std::size_t>(pitch - score::kLowestNamedPitch)];
 }
 
 std::int16_t tempoToBpm(std::uint32_t microsecondsPerQuarter)

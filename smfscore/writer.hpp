@@ -38,7 +38,7 @@ inline constexpr int kNoChannel = -1;
 // voice, what the key statements written so far mean for later pitches, and
 // the position and remainders of the track being written.
 struct ScoreWriter {
-    explicit ScoreWriter(const Settings& settings) : settings(settings) {}
+    explicit ScoreWriter(const Settings& settings);
 
     Settings settings;
     std::uint16_t trackCounter = 0;
@@ -57,6 +57,9 @@ struct ScoreWriter {
     // compiler reads plain letters in that key, for every later voice too, so
     // pitches on those letters get an explicit natural.
     score::AlteredLetters alteredLetter = {};
+    // The name of every named pitch as those letters have it, made again at
+    // each key statement rather than for every note.
+    std::array<ShortText, score::kHighestNamedPitch - score::kLowestNamedPitch + 1> pitchNames;
 
     // For each note start, the record that ends it (kNoEvent when none). The
     // backward pass that finds them keeps the nearest following end of every
