@@ -22,8 +22,11 @@ TextOut& out()
 TextOut& err()
 {
     static TextOut& stream = [] () -> TextOut& {
+        // Standard output is made first, so that it is destroyed after the
+        // error stream, whose last flush flushes it.
+        TextOut& tied = out();
         static TextOut e(STDERR_FILENO, TextOut::LineEnd::Lf);
-        e.tie(&out());
+        e.tie(&tied);
         e.setAutoFlush(true);
         return e;
     }();
