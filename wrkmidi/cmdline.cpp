@@ -40,8 +40,10 @@ CommandLine takeCommandLine(int argc, char** argv, const common::MessageForm& fo
 {
     CommandLine line;
     line.args.push_back(argv[0]);
+    // --help and --version go on as they stand, to be answered as by every converter.
+    const bool about = asksAbout(argc, argv);
     int k = 1;
-    for (; k < argc && !asksAbout(argc, argv) && isOption(argv[k]); ++k) {
+    for (; !about && k < argc && isOption(argv[k]); ++k) {
         std::string_view word = argv[k];
         if (word == "--") {
             ++k;
