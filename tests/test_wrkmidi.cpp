@@ -360,6 +360,24 @@ TEST_F(WrkMidi, TheConductorTrackHoldsTheMapsTheKeyAndTheSysexSentAtTheStart)
     }
 }
 
+// The header counts its tracks in 16 bits: the conductor and 65,534 more.
+TEST_F(WrkMidi, TracksBeyondTheHeadersCountAreLeftOut)
+{
+    WorkBuilder work;
+    for (int k = 0; k < 65535; ++k)
+        work.trackEvents(static_cast<unsigned>(k), {});
+    writeFile(dir / "song.wrk", work.end().str());
+    RunResult r = run("wrkmidi", {"song.wrk", "song.mid"}, "", dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "wrkmidi: 1 track beyond the 65534 a MIDI file can hold left out\n");
+    // Every track, the conductor's too, is its End of Track alone: 12 bytes.
+    const std::string empty = "MTrk" + std::string("\0\0\0\4\0\xFF\x2F\0", 8);
+    std::string midi = readFile(dir / "song.mid");
+    ASSERT_EQ(midi.size(), 14u + 65535u * empty.size());
+    EXPECT_EQ(midi.substr(8, 6), std::string("\0\1\xFF\xFF\0\x78", 6));
+    EXPECT_EQ(midi.substr(midi.size() - empty.size()), empty);
+}
+
 TEST_F(WrkMidi, TheDivisionOption)
 {
     const struct {
