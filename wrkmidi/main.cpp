@@ -51,6 +51,10 @@ constexpr common::ConverterForm kForm = {
 
 int main(int argc, char** argv)
 {
+    // Standard output is made first, so that standard error, tied to it and
+    // made on first use, goes before it at the end of the program, even when
+    // the command line is refused before the banner.
+    common::out();
     wrkmidi::CommandLine line = wrkmidi::takeCommandLine(argc, argv, kForm.fatalForm);
     common::Conversion conversion(kForm);
     common::startConversion(conversion, line.argc(), line.argv());
