@@ -96,6 +96,7 @@ END {
     row("wrkimport", "wrkimport", "ascii", "csvmidi", "midi", "cat-ascii", "per unit", "<= 0.5 x csvmidi/event")
     row("scorecomp", "scorecomp", "score", "csvmidi", "csv", "cat-score", "per unit", "<= 1.0 x csvmidi/line")
     row("wrkcopyist", "wrkcopyist", "work", "cat-work", "work", "cat-work", "time", "<= 4 x cat")
+    row("wrkmidi", "wrkmidi", "work", "csvmidi", "midi", "cat-work", "per unit", "<= 0.2 x csvmidi/event")
     print ""
     print "Every case by size: median seconds (peak RSS MiB)"
     printf "%-16s", "case"

@@ -1,10 +1,11 @@
 # How the fuzzing tools run each program; sourced by fuzz/campaign and fuzz/corpus.
 # shellcheck shell=bash
 
-all_programs=(wrkexport wrkimport scorecomp smfscore wrkcopyist)
-declare -A dictionary_of=([wrkexport]=work [wrkcopyist]=work [wrkimport]=ascii [scorecomp]=score [smfscore]=midi)
+all_programs=(wrkexport wrkimport scorecomp smfscore wrkcopyist wrkmidi)
+declare -A dictionary_of=([wrkexport]=work [wrkcopyist]=work [wrkmidi]=work [wrkimport]=ascii [scorecomp]=score
+  [smfscore]=midi)
 # Input files carry the extension the program expects; converters add it when missing.
-declare -A extension_of=([wrkexport]=WRK [wrkcopyist]=WRK [wrkimport]=ASC [scorecomp]=sc [smfscore]=mid)
+declare -A extension_of=([wrkexport]=WRK [wrkcopyist]=WRK [wrkmidi]=WRK [wrkimport]=ASC [scorecomp]=sc [smfscore]=mid)
 
 # Prepares a program's working folder: the include files that scores name
 # (from the seed folder $2), output sinks with the extensions the converters
@@ -14,7 +15,7 @@ prepare_folder() {
   mkdir -p "$work"
   cp "$made/inc.sc" "$made/notes.sc" "$work/"
   printf '@include inc.sc\n' >"$work/self.sc"
-  for ext in ASC WRK STR; do ln -sf /dev/null "$work/null.$ext"; done
+  for ext in ASC WRK STR MID; do ln -sf /dev/null "$work/null.$ext"; done
   ln -sf /dev/stdin "$work/stdin.WRK"
 }
 
@@ -26,6 +27,9 @@ driver_of() {
   case $p in
     wrkexport) echo "-f $input -- $bin/wrkexport $input $work/null.ASC" ;;
     wrkimport) echo "-f $input -- $bin/wrkimport $input $work/null.WRK" ;;
+    # An odd division makes the measure starts fall between ticks.
+    wrkmidi) ((variant % 2)) && echo "-f $input -- $bin/wrkmidi -d 7 $input $work/null.MID" ||
+      echo "-f $input -- $bin/wrkmidi $input $work/null.MID" ;;
     # The work file is standard input opened afresh; the clef keys come from
     # descriptor 0 at offset 0, so the input's own bytes answer the questions.
     wrkcopyist) echo "-- $bin/wrkcopyist $work/stdin.WRK $work/null.STR" ;;

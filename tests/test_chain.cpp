@@ -1,9 +1,12 @@
 // The programs in a chain, as users run them: a MIDI file through smfscore
 // and scorecomp, score text through wrkimport into a work file, and that work
-// file out again through wrkexport and wrkcopyist.
+// file out again through wrkexport, wrkcopyist and wrkmidi.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <sstream>
+#include <tuple>
 
 #include "fixtures/midi.hpp"
 #include "fixtures/work.hpp"
@@ -43,6 +46,40 @@ std::int16_t int16At(const std::string& bytes, std::size_t at)
 {
     return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// A note as a listener hears it: start, key, velocity, length.
+using Note = std::tuple<long, int, int, long>;
+
+// The notes of every track of a MIDI file as midicsv reads it, each Note On
+// paired with the first Note Off (or Note On of velocity 0) of its track,
+// channel and key after it; in order of time, then key.
+std::vector<Note> notesOf(const std::string& path)
+{
+    RunResult r = run("/bin/sh", {"-c", "midicsv \"$0\"", path});
+    EXPECT_EQ(r.status, 0) << "midicsv: " << r.err;
+    std::vector<Note> notes;
+    std::map<std::tuple<int, int, int>, std::vector<std::pair<long, int>>> sounding;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        int track, channel, key, velocity;
+        long time;
+        std::string kind;
+        char comma;
+        if (!(fields >> track >> comma >> time >> comma >> kind >> channel >> comma >> key >> comma >> velocity))
+            continue;
+        auto& started = sounding[{track, channel, key}];
+        bool on = kind == "Note_on_c," && velocity > 0;
+        if (on)
+            started.push_back({time, velocity});
+        else if ((kind == "Note_on_c," || kind == "Note_off_c,") && !started.empty()) {
+            notes.push_back({started.front().first, key, started.front().second, time - started.front().first});
+            started.erase(started.begin());
+        }
+    }
+    std::sort(notes.begin(), notes.end());
+    return notes;
 }
 
 class Chain : public ::testing::Test {
@@ -281,6 +318,27 @@ TEST_F(Chain, AMidiFileKeepsItsMusicIntoTheWorkFile)
     EXPECT_NE(back.find(crlf("[TEMPOMAP]\n2\n0 120\n240 150\n")), std::string::npos) << back;
     EXPECT_NE(back.find(crlf("[METERMAP]\n2\n1 4/4\n2 3/4\n")), std::string::npos) << back;
     EXPECT_NE(back.find(crlf("\nKeySig=3\n")), std::string::npos) << back;
+}
+
+// A MIDI file through smfscore, scorecomp and wrkimport into a work file,
+// and out again through wrkmidi at the division of the chain: the notes come
+// back at their times with their keys and velocities, and each one tick
+// shorter, since scorecomp writes every length one tick short.
+TEST_F(Chain, MidiFileThroughTheWorkFileBackToAMidiFile)
+{
+    writeFile(dir / "song.mid", songMidi());
+    ASSERT_EQ(step("smfscore", {"song.mid"}, "song.sc").status, 0);
+    ASSERT_EQ(step("scorecomp", {"song.sc"}, "song.asc").status, 0);
+    ASSERT_EQ(step("wrkimport", {"song.asc", "song.wrk"}).status, 0);
+    RunResult back = step("wrkmidi", {"-d", "120", "song.wrk", "back.mid"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.err, "");
+
+    std::vector<Note> expected = notesOf(dir / "song.mid");
+    ASSERT_EQ(expected.size(), 4u);
+    for (Note& note : expected)
+        std::get<3>(note) -= 1;
+    EXPECT_EQ(notesOf(dir / "back.mid"), expected);
 }
 
 }  // namespace

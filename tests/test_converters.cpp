@@ -148,6 +148,22 @@ const Converter kConverters[] = {
      // The stream header of no tracks: counts, key signature 0, treble in every clef slot.
      .written = Bytes().u16(0).u16(6).u16(2).u16(4).u16(0).u16(4).u16(4).text(std::string(24, 't')).zeros(216).str(),
      .answers = "tttt"},
+    {.program = "wrkmidi",
+     .banner = "\nQuimbala (TM) Release 2.0 .WRK ===> .MID File Conversion Utility\n"
+               "Part of the Quimbala song tools.\n\n"
+               "Standard MIDI Files are written in format 1, one track per track.\n\n",
+     .source = &kWorkFile,
+     .sourcePrompt = "SOURCE Work File",
+     .targetPrompt = "TARGET MIDI File",
+     .targetExtension = "MID",
+     .defaultShowsFolder = true,
+     .wording = {"ERROR: ", " ", "\a\n"},
+     .cannotOpenSource = "Cannot open Quimbala file",
+     .cannotOpenTarget = "Cannot open MIDI file",
+     .cannotWriteTarget = "Cannot write MIDI file",
+     .unreadable = {"Not a Quimbala 2.0 file", false},
+     // Format 1, one track at 120 ticks to the quarter: the conductor, which only ends.
+     .written = std::string("MThd\0\0\0\6\0\1\0\1\0\x78MTrk\0\0\0\4\0\xff\x2f\0", 26)},
 };
 
 std::string lower(std::string s)

@@ -69,5 +69,6 @@ TEST(Corpus, WrkImport) { replay({"wrkimport", "out.WRK", false, false}); }
 TEST(Corpus, ScoreComp) { replay({"scorecomp", nullptr, false, true, {"-d", "-m", "-s", "3", "-p", "7"}}); }
 TEST(Corpus, SmfScore) { replay({"smfscore", nullptr, false, false, {"-t", "-d", "-c", "-p", "3"}}); }
 TEST(Corpus, WrkCopyist) { replay({"wrkcopyist", "out.STR", true, false}); }
+TEST(Corpus, WrkMidi) { replay({"wrkmidi", "out.MID", false, false}); }
 
 }  // namespace

@@ -92,6 +92,9 @@ TEST_F(Examples, TheSongGoesThroughTheWholeChain)
     RunResult copy = step("wrkcopyist", {"song.wrk", "song.str"}, "tb");
     EXPECT_NE(copy.out.find("Done.\n"), std::string::npos);
     expectBinary("song.str", "song.str.hex");
+
+    step("wrkmidi", {"song.wrk", "song-back.mid"});
+    expectBinary("song-back.mid", "song-back.mid.hex");
 }
 
 TEST_F(Examples, TheWorkFileExampleMakesTheRoundTrip)

@@ -74,6 +74,9 @@ TEST(Faults, ADiskThatFillsUpDuringTheConversion)
         // A failure found after a track (its notes fill more than a buffer) leaves no stream file.
         {"wrkcopyist", "song.wrk", bigWorkFile(), {"song.wrk", "song.str"}, false,
          "Cannot write Copyist file...song.str\a\n", Target::Removed},
+        // The track chunk of the notes is larger than the limit.
+        {"wrkmidi", "song.wrk", bigWorkFile(), {"song.wrk", "song.mid"}, false,
+         "ERROR: Cannot write MIDI file song.mid\a\n", Target::Removed},
         // A work file whose writing failed does not count as the records written before.
         {"wrkimport", "song.asc", bigAsciiFile(), {"song.asc", "song.wrk"}, false,
          "Section '[STREAM]'\nERROR: Cannot write .WRK file, song.wrk\n", Target::Removed},
@@ -122,6 +125,7 @@ TEST(Faults, AnInputThatCannotBeRead)
         // The header cannot be read, so the file is no work file; the target is left empty.
         {"wrkexport", {"mem.WRK", "out.asc"}, "ERROR: Not a Quimbala 2.0 file \a\n"},
         {"wrkcopyist", {"mem.WRK", "out.str"}, "Not a Quimbala 2.0 file...\a\n"},
+        {"wrkmidi", {"mem.WRK", "out.mid"}, "ERROR: Not a Quimbala 2.0 file \a\n"},
         {"wrkimport", {"mem.ASC", "out.wrk"}, "ERROR: Cannot read ASCII file, mem.ASC\n"},
         {"scorecomp", {"mem.sc"}, "[0] ^\nerror: near line [0]: cannot read the score file\n"},
         // The reader knows no read error: the input ends before its first chunk.
@@ -188,6 +192,7 @@ TEST_P(EveryCutOfAWorkFile, IsRefusedOrTruncated)
         } else {
             EXPECT_TRUE(r.out.ends_with(kTruncated)) << where;
             EXPECT_EQ(r.err.find('\a'), std::string::npos) << where;  // no other fatal message
+            EXPECT_EQ(r.err.find(std::string(p.program) + ": "), std::string::npos) << where;  // nor losses
             EXPECT_FALSE(fileExists(dir / p.target)) << where;
         }
         ::unlink((dir / p.target).c_str());
@@ -199,7 +204,8 @@ TEST_P(EveryCutOfAWorkFile, IsRefusedOrTruncated)
 
 INSTANTIATE_TEST_SUITE_P(Faults, EveryCutOfAWorkFile,
                          ::testing::Values(WorkReader{"wrkexport", "song.asc", "ERROR: Not a Quimbala 2.0 file \a\n"},
-                                           WorkReader{"wrkcopyist", "song.str", "Not a Quimbala 2.0 file...\a\n"}),
+                                           WorkReader{"wrkcopyist", "song.str", "Not a Quimbala 2.0 file...\a\n"},
+                                           WorkReader{"wrkmidi", "song.mid", "ERROR: Not a Quimbala 2.0 file \a\n"}),
                          [](const auto& info) { return std::string(info.param.program); });
 
 // Every cut of a MIDI file ends with one of the reader's messages for an input

@@ -1,6 +1,6 @@
 // What a user or a packager gets: `cmake --install` of this build into a
 // fresh prefix, and the Debian package that CPack makes of it, each holding
-// exactly the five programs and the seven manual pages, and the programs
+// exactly the six programs and the eight manual pages, and the programs
 // running from there on their own. Needs no root.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPrograms[] = {"wrkexport", "wrkimport", "scorecomp", "smfscore", "wrkcopyist"};
+const char* const kPrograms[] = {"wrkexport", "wrkimport", "scorecomp", "smfscore", "wrkcopyist", "wrkmidi"};
 const char* const kPages5[] = {"quimbala-asc.5", "quimbala-score.5"};
 
 // The files of the tree below root, as paths relative to it.
@@ -52,7 +52,7 @@ bool haveCommand(const std::string& name)
 }
 
 // Each program of the tree tells its version, and the tree's own programs
-// carry a song from a score to a work file and back.
+// carry a song from a score to a work file and back, and on to a MIDI file.
 void expectProgramsRun(const std::string& bin, const TempDir& work)
 {
     for (const char* program : kPrograms) {
@@ -70,6 +70,9 @@ void expectProgramsRun(const std::string& bin, const TempDir& work)
     RunResult copy = run(bin + "/wrkcopyist", {"tune.wrk", "tune.str"}, "t", work.path());
     EXPECT_EQ(copy.status, 0) << copy.err;
     EXPECT_EQ(readFile(work / "tune.str").size(), 254u + 2 * 10);
+    RunResult midi = run(bin + "/wrkmidi", {"tune.wrk", "tune.mid"}, "", work.path());
+    EXPECT_EQ(midi.status, 0) << midi.err;
+    EXPECT_EQ(readFile(work / "tune.mid").substr(0, 14), std::string("MThd\0\0\0\6\0\1\0\2\0\x78", 14));
 }
 
 TEST(Install, APrefixGetsTheProgramsAndTheirManualPages)

@@ -1,0 +1,88 @@
+#include "midiout/midiout.hpp"
+
+#include <algorithm>
+
+namespace midiout {
+
+void putBE16(Bytes& out, std::uint16_t v)
+{
+    out.insert(out.end(), {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+}
+
+void putBE32(Bytes& out, std::uint32_t v)
+{
+    out.insert(out.end(), {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                           static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+}
+
+void putVarLen(Bytes& out, std::uint32_t v)
+{
+    v = std::min(v, kMaxVarLen);
+    std::uint8_t groups[4];
+    int n = 0;
+    do {
+        groups[n++] = static_cast<std::uint8_t>(v & 0x7F);
+        v >>= 7;
+    } while (v != 0);
+    while (n > 1)
+        out.push_back(static_cast<std::uint8_t>(groups[--n] | 0x80));
+    out.push_back(groups[0]);
+}
+
+void putChunkHead(Bytes& out, const char (&type)[5], std::uint32_t length)
+{
+    out.insert(out.end(), type, type + 4);
+    putBE32(out, length);
+}
+
+void putHeaderChunk(Bytes& out, std::uint16_t format, std::uint16_t tracks, std::uint16_t division)
+{
+    putChunkHead(out, "MThd", kHeaderLength);
+    putBE16(out, format);
+    putBE16(out, tracks);
+    putBE16(out, division);
+}
+
+void TrackBody::meta(std::uint32_t tick, std::uint8_t type, std::string_view data)
+{
+    delta(tick);
+    bytes_.insert(bytes_.end(), {kMeta, type});
+    putVarLen(bytes_, static_cast<std::uint32_t>(data.size()));
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+}
+
+void TrackBody::sysex(std::uint32_t tick, std::uint8_t status, std::string_view data)
+{
+    delta(tick);
+    bytes_.push_back(status);
+    putVarLen(bytes_, static_cast<std::uint32_t>(data.size()));
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+}
+
+void TrackBody::tempo(std::uint32_t tick, std::uint32_t microsecondsPerQuarter)
+{
+    std::uint32_t t = std::min(microsecondsPerQuarter, kMaxTempo);
+    const char data[] = {static_cast<char>(t >> 16), static_cast<char>(t >> 8), static_cast<char>(t)};
+    meta(tick, kSetTempo, {data, sizeof data});
+}
+
+void TrackBody::timeSignature(std::uint32_t tick, std::uint8_t numerator, std::uint8_t denCode,
+                              std::uint8_t clocksPerClick, std::uint8_t thirtySecondsPerQuarter)
+{
+    const char data[] = {static_cast<char>(numerator), static_cast<char>(denCode), static_cast<char>(clocksPerClick),
+                         static_cast<char>(thirtySecondsPerQuarter)};
+    meta(tick, kTimeSignature, {data, sizeof data});
+}
+
+void TrackBody::keySignature(std::uint32_t tick, int sharpsOrFlats, bool minor)
+{
+    const char data[] = {static_cast<char>(static_cast<std::uint8_t>(sharpsOrFlats)), static_cast<char>(minor ? 1 : 0)};
+    meta(tick, kKeySignature, {data, sizeof data});
+}
+
+void TrackBody::endOfTrack(std::uint32_t tick)
+{
+    meta(tick, kEndOfTrack, {});
+}
+
+}  // namespace midiout

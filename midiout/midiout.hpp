@@ -1,0 +1,96 @@
+// Standard MIDI File: chunks of a 4-byte type and a big-endian uint32 body length; "MThd" holds
+// format, track count and division (uint16 each), "MTrk" events of a variable-length delta time and a message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace midiout {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The largest number a variable-length quantity holds: four groups of seven bits.
+inline constexpr std::uint32_t kMaxVarLen = 0x0FFFFFFF;
+// The largest tempo, in microseconds per quarter note: three bytes.
+inline constexpr std::uint32_t kMaxTempo = 0xFFFFFF;
+
+inline constexpr std::size_t kHeaderLength = 6;
+
+// Meta event types.
+enum MetaType : std::uint8_t {
+    kText = 0x01,
+    kTrackName = 0x03,
+    kEndOfTrack = 0x2F,
+    kSetTempo = 0x51,
+    kTimeSignature = 0x58,
+    kKeySignature = 0x59,
+};
+
+// Status bytes of the messages that are not channel messages.
+inline constexpr std::uint8_t kSysex = 0xF0;
+inline constexpr std::uint8_t kSysexEscape = 0xF7;
+inline constexpr std::uint8_t kMeta = 0xFF;
+
+void putBE16(Bytes& out, std::uint16_t v);
+void putBE32(Bytes& out, std::uint32_t v);
+// Seven bits a byte, high groups first, the top bit set on all but the last;
+// a value above kMaxVarLen is written as kMaxVarLen.
+void putVarLen(Bytes& out, std::uint32_t v);
+
+// A chunk's type and length, to be followed by `length` body bytes.
+void putChunkHead(Bytes& out, const char (&type)[5], std::uint32_t length);
+// The whole header chunk.
+void putHeaderChunk(Bytes& out, std::uint16_t format, std::uint16_t tracks, std::uint16_t division);
+
+// The body of one track chunk, built from events at absolute ticks given in
+// order; each is written with its delta from the one before. A tick earlier
+// than the last is taken as the last, so times never go back.
+class TrackBody {
+public:
+    // A channel message of one or two data bytes, written as given: the caller keeps them below 128.
+    void channel(std::uint32_t tick, std::uint8_t status, std::uint8_t d0)
+    {
+        delta(tick);
+        bytes_.insert(bytes_.end(), {status, d0});
+    }
+    void channel(std::uint32_t tick, std::uint8_t status, std::uint8_t d0, std::uint8_t d1)
+    {
+        delta(tick);
+        bytes_.insert(bytes_.end(), {status, d0, d1});
+    }
+    void meta(std::uint32_t tick, std::uint8_t type, std::string_view data);
+    // F0 (the data after the F0 byte) or F7 (the data as it is), with its length.
+    void sysex(std::uint32_t tick, std::uint8_t status, std::string_view data);
+
+    void tempo(std::uint32_t tick, std::uint32_t microsecondsPerQuarter);
+    void timeSignature(std::uint32_t tick, std::uint8_t numerator, std::uint8_t denCode, std::uint8_t clocksPerClick,
+                       std::uint8_t thirtySecondsPerQuarter);
+    void keySignature(std::uint32_t tick, int sharpsOrFlats, bool minor);
+    void endOfTrack(std::uint32_t tick);
+
+    const Bytes& bytes() const { return bytes_; }
+    std::uint32_t lastTick() const { return last_; }
+    void clear()
+    {
+        bytes_.clear();
+        last_ = 0;
+    }
+
+private:
+    void delta(std::uint32_t tick)
+    {
+        std::uint32_t d = tick > last_ ? tick - last_ : 0;
+        last_ = tick > last_ ? tick : last_;
+        if (d < 0x80)
+            bytes_.push_back(static_cast<std::uint8_t>(d));
+        else
+            putVarLen(bytes_, d);
+    }
+
+    Bytes bytes_;
+    std::uint32_t last_ = 0;
+};
+
+}  // namespace midiout

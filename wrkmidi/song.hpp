@@ -1,0 +1,108 @@
+// Work file to Standard MIDI File, in two passes over the work file: the
+// first gathers what the conductor track and the track names need (the maps,
+// the key, the sysex buffers to send, the track stats records, wherever they
+// stand) and passes over the events; the second writes one track chunk per
+// track events record, holding one track at a time. The state of one run is a
+// Song, handed to each phase.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/binfile.hpp"
+#include "common/converter.hpp"
+#include "midiout/midiout.hpp"
+#include "workfile/read.hpp"
+
+namespace wrkmidi {
+
+// Everything a MIDI file cannot hold, by kind; each kind has its line (losses.cpp).
+enum class Loss {
+    TempoOfBpm0,
+    TempoBeyondReach,
+    NotAMeter,
+    MeterBeyondReach,
+    KeyAbove11,
+    SysexNotSent,
+    SysexEmpty,
+    TrackBeyondHeader,
+    NoteOfVelocity0,
+    SystemEvent,
+    NoKindOfEvent,
+    DataByteClamped,
+};
+inline constexpr std::size_t kLossKinds = static_cast<std::size_t>(Loss::DataByteClamped) + 1;
+
+struct Losses {
+    std::array<std::uint32_t, kLossKinds> counts{};
+    void add(Loss kind, std::uint32_t n = 1) { counts[static_cast<std::size_t>(kind)] += n; }
+    std::uint32_t of(Loss kind) const { return counts[static_cast<std::size_t>(kind)]; }
+};
+
+// What the conductor track is made of, in file order.
+struct Conductor {
+    std::vector<workfile::st_tempo20> tempos;
+    std::vector<workfile::st_meter20> meters;
+    bool haveVars = false;
+    std::uint8_t keySig = 0;           // of the last vars record
+    std::vector<std::string> sysex;    // the data of the buffers sent at the start
+};
+
+struct TrackNames {
+    std::string name1;
+    std::string name2;
+};
+
+// A Note Off still to come: at tick `off`, for the note written as the
+// `rank`-th event of its track.
+struct PendingOff {
+    std::uint32_t off;
+    std::uint32_t rank;
+    std::uint8_t status;
+    std::uint8_t key;
+};
+
+struct Song {
+    Song(common::Conversion& c, std::uint16_t d) : conversion(c), division(d)
+    {
+        fMidi.attach(c.target.fd());
+        c.writer = &fMidi;
+    }
+
+    common::Conversion& conversion;  // the work file (source) and the MIDI file (target)
+    std::uint16_t division;
+    common::OutFile fMidi;
+
+    // The first pass.
+    Conductor conductor;
+    std::unordered_map<std::uint16_t, TrackNames> names;  // by track number, the last record's
+    std::uint32_t trackRecords = 0;
+
+    // The second pass: the track being written.
+    std::uint32_t tracksWritten = 0;
+    std::vector<workfile::st_event_20> events;
+    std::vector<PendingOff> pending;  // a heap, the earliest first
+    midiout::TrackBody track;
+
+    Losses losses;
+};
+
+// The most track chunks the header's 16-bit count announces, the conductor's among them.
+inline constexpr std::uint32_t kMaxTrackChunks = 65535;
+
+// The first pass, up to the end record; the source is left where it ended.
+void gatherSong(Song& song);
+// The header chunk and the conductor track.
+void writeConductor(Song& song);
+// The second pass, from the start of the source: one track chunk per track events record.
+void writeTracks(Song& song);
+// One line on standard error per kind of loss that occurred.
+void reportLosses(const Losses& losses);
+
+// Writes a track chunk of the body; a failed write ends the run.
+void writeTrackChunk(Song& song, const midiout::TrackBody& body);
+
+}  // namespace wrkmidi

@@ -1,0 +1,168 @@
+// The second pass: each track events record becomes a track chunk. The
+// events are taken in time order (stable); a note is a Note On and, `dur`
+// ticks later, a Note Off. At one tick the Note Offs of notes that began
+// earlier come first, in the order of their Note Ons, then the events stored
+// at that tick, a zero-length note's Note Off right after its Note On.
+#include <algorithm>
+
+#include "workfile/loop.hpp"
+#include "wrkmidi/song.hpp"
+
+namespace wrkmidi {
+
+using namespace workfile;
+
+namespace {
+
+constexpr std::uint8_t kNoteOff = 0x80;
+constexpr std::uint8_t kNoteOffVelocity = 64;
+constexpr std::uint8_t kLargestData = 127;
+
+// How an event of each kind (the high four bits of its status) reaches the track.
+enum class Way : std::uint8_t { NoKind, Note, OneData, TwoData, System };
+constexpr Way kWayOf[16] = {
+    Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::NoKind,
+    Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::Note,    Way::TwoData, Way::TwoData,
+    Way::OneData, Way::OneData, Way::TwoData, Way::System,
+};
+
+// Ordered so that the heap's top is the earliest Note Off, the first-ranked of one tick.
+bool laterOff(const PendingOff& a, const PendingOff& b)
+{
+    return a.off != b.off ? a.off > b.off : a.rank > b.rank;
+}
+
+// The data byte as a MIDI file holds it; `clamped` tells whether it was above 127.
+std::uint8_t dataByte(std::uint8_t v, bool& clamped)
+{
+    clamped |= v > kLargestData;
+    return std::min(v, kLargestData);
+}
+
+void writeOffsUpTo(Song& song, std::uint32_t tick)
+{
+    auto& heap = song.pending;
+    while (!heap.empty() && heap.front().off <= tick) {
+        const PendingOff& next = heap.front();
+        song.track.channel(next.off, next.status, next.key, kNoteOffVelocity);
+        std::pop_heap(heap.begin(), heap.end(), laterOff);
+        heap.pop_back();
+    }
+}
+
+void writeNote(Song& song, const st_event_20& e, std::uint32_t rank, bool& clamped)
+{
+    std::uint8_t key = dataByte(e.data[0], clamped);
+    std::uint8_t velocity = dataByte(e.data[1], clamped);
+    std::uint8_t off = static_cast<std::uint8_t>(kNoteOff | (e.stat & 0x0F));
+    song.track.channel(e.time, e.stat, key, velocity);
+    if (e.dur == 0)
+        return song.track.channel(e.time, off, key, kNoteOffVelocity);
+    song.pending.push_back({e.time + e.dur, rank, off, key});
+    std::push_heap(song.pending.begin(), song.pending.end(), laterOff);
+}
+
+void writeEvent(Song& song, const st_event_20& e, std::uint32_t rank)
+{
+    bool clamped = false;
+    switch (kWayOf[e.stat >> 4]) {
+    case Way::NoKind:
+        return song.losses.add(Loss::NoKindOfEvent);
+    case Way::System:
+        return song.losses.add(Loss::SystemEvent);
+    case Way::Note:
+        if (e.data[1] == 0)
+            return song.losses.add(Loss::NoteOfVelocity0);
+        writeNote(song, e, rank, clamped);
+        break;
+    case Way::OneData:
+        song.track.channel(e.time, e.stat, dataByte(e.data[0], clamped));
+        break;
+    case Way::TwoData:
+        song.track.channel(e.time, e.stat, dataByte(e.data[0], clamped), dataByte(e.data[1], clamped));
+        break;
+    }
+    if (clamped)
+        song.losses.add(Loss::DataByteClamped);
+}
+
+void writeNames(Song& song, std::uint16_t tnum)
+{
+    auto found = song.names.find(tnum);
+    if (found == song.names.end())
+        return;
+    if (!found->second.name1.empty())
+        song.track.meta(0, midiout::kTrackName, found->second.name1);
+    if (!found->second.name2.empty())
+        song.track.meta(0, midiout::kText, found->second.name2);
+}
+
+// The track's events in time order; the stored order stands among equal times.
+void readEvents(Song& song, RecordBody& body, unsigned count)
+{
+    song.events.clear();
+    for (unsigned k = 0; k < count; ++k)
+        song.events.push_back(readEvent(body));
+    auto byTime = [](const st_event_20& a, const st_event_20& b) { return a.time < b.time; };
+    if (!std::is_sorted(song.events.begin(), song.events.end(), byTime))
+        std::stable_sort(song.events.begin(), song.events.end(), byTime);
+}
+
+void writeTrack(Song& song, RecordBody& body)
+{
+    if (song.tracksWritten + 1 >= kMaxTrackChunks)
+        return song.losses.add(Loss::TrackBeyondHeader);
+    ++song.tracksWritten;
+    TrackEventsHead head = readTrackEventsHead(body);
+    readEvents(song, body, head.numEvents);
+
+    song.track.clear();
+    song.pending.clear();
+    writeNames(song, head.tnum);
+    std::uint32_t rank = 0;
+    for (const st_event_20& e : song.events) {
+        writeOffsUpTo(song, e.time);
+        writeEvent(song, e, rank++);
+    }
+    writeOffsUpTo(song, UINT32_MAX);
+    song.track.endOfTrack(song.track.lastTick());
+    writeTrackChunk(song, song.track);
+}
+
+void passOver(Song&, RecordBody&) {}
+
+void truncated(Song& song)
+{
+    truncatedWorkFile(song.conversion);
+}
+
+// Every record but the track events records has been read in the first pass,
+// unknown ones told there: here they are all passed over in silence.
+constexpr auto kReaders = [] {
+    std::array<RecordReader<Song>, kEndRecord> readers{};
+    readers.fill(passOver);
+    readers[kTrackEvents] = writeTrack;
+    return readers;
+}();
+
+}  // namespace
+
+void writeTrackChunk(Song& song, const midiout::TrackBody& body)
+{
+    midiout::Bytes head;
+    midiout::putChunkHead(head, "MTrk", static_cast<std::uint32_t>(body.bytes().size()));
+    song.fMidi.write(head.data(), head.size());
+    song.fMidi.write(body.bytes().data(), body.bytes().size());
+    if (song.fMidi.failed())
+        common::targetWriteFailed(song.conversion);
+}
+
+void writeTracks(Song& song)
+{
+    if (!song.conversion.source.rewind())
+        truncatedWorkFile(song.conversion);
+    song.conversion.source.skip(kHeaderSize);
+    readRecords(song.conversion.source, song, {kReaders, truncated});
+}
+
+}  // namespace wrkmidi
