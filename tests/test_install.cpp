@@ -1,7 +1,7 @@
 // What a user or a packager gets: `cmake --install` of this build into a
 // fresh prefix, and the Debian package that CPack makes of it, each holding
-// exactly the five programs and the seven manual pages, and the programs
-// running from there on their own. Needs no root.
+// exactly the programs, their manual pages and those of the two formats, and
+// the programs running from there on their own. Needs no root.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPrograms[] = {"wrkexport", "wrkimport", "scorecomp", "smfscore", "wrkcopyist"};
+const char* const kPrograms[] = {"wrkexport", "wrkimport", "scorecomp", "smfscore", "wrkcopyist", "wrkroll"};
 const char* const kPages5[] = {"quimbala-asc.5", "quimbala-score.5"};
 
 // The files of the tree below root, as paths relative to it.
@@ -70,6 +70,9 @@ void expectProgramsRun(const std::string& bin, const TempDir& work)
     RunResult copy = run(bin + "/wrkcopyist", {"tune.wrk", "tune.str"}, "t", work.path());
     EXPECT_EQ(copy.status, 0) << copy.err;
     EXPECT_EQ(readFile(work / "tune.str").size(), 254u + 2 * 10);
+    RunResult roll = run(bin + "/wrkroll", {"tune.wrk", "tune.svg"}, "", work.path());
+    EXPECT_EQ(roll.status, 0) << roll.err;
+    EXPECT_NE(readFile(work / "tune.svg").find("<rect x=\"40\" y=\"72\" width=\"24\" height=\"6\""), std::string::npos);
 }
 
 TEST(Install, APrefixGetsTheProgramsAndTheirManualPages)
