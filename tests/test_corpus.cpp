@@ -62,5 +62,6 @@ TEST(Corpus, WrkImport) { replay({"wrkimport", "out.WRK", false, false}); }
 TEST(Corpus, ScoreComp) { replay({"scorecomp", nullptr, false, true}); }
 TEST(Corpus, SmfScore) { replay({"smfscore", nullptr, false, false}); }
 TEST(Corpus, WrkCopyist) { replay({"wrkcopyist", "out.STR", true, false}); }
+TEST(Corpus, WrkRoll) { replay({"wrkroll", "out.SVG", false, false}); }
 
 }  // namespace
