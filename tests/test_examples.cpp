@@ -92,6 +92,10 @@ TEST_F(Examples, TheSongGoesThroughTheWholeChain)
     RunResult copy = step("wrkcopyist", {"song.wrk", "song.str"}, "tb");
     EXPECT_NE(copy.out.find("Done.\n"), std::string::npos);
     expectBinary("song.str", "song.str.hex");
+
+    RunResult roll = step("wrkroll", {"song.wrk", "song.svg"});
+    EXPECT_EQ(roll.err, "");
+    expectText("song.svg", readFile(dir / "song.svg"));
 }
 
 TEST_F(Examples, TheWorkFileExampleMakesTheRoundTrip)
