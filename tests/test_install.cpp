@@ -72,7 +72,8 @@ void expectProgramsRun(const std::string& bin, const TempDir& work)
     EXPECT_EQ(readFile(work / "tune.str").size(), 254u + 2 * 10);
     RunResult roll = run(bin + "/wrkroll", {"tune.wrk", "tune.svg"}, "", work.path());
     EXPECT_EQ(roll.status, 0) << roll.err;
-    EXPECT_NE(readFile(work / "tune.svg").find("<rect x=\"40\" y=\"72\" width=\"24\" height=\"6\""), std::string::npos);
+    // The tune's one note, at tick 0 and 119 ticks long, a row below the top free rows.
+    EXPECT_NE(readFile(work / "tune.svg").find("<rect x=\"40\" y=\"72\" width=\"23.8\" height=\"6\""), std::string::npos);
 }
 
 TEST(Install, APrefixGetsTheProgramsAndTheirManualPages)
