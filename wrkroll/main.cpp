@@ -49,6 +49,9 @@ constexpr common::ConverterForm kForm = {
 
 int main(int argc, char** argv)
 {
+    // The error stream, tied to the output stream, flushes it until its own
+    // end at exit: the output stream is made first, so that it is gone last.
+    common::out();
     wrkroll::CommandLine line = wrkroll::takeCommandLine(argc, argv, kForm.fatalForm);
     common::Conversion conversion(kForm);
     common::startConversion(conversion, line.nameCount(), line.names.data());
