@@ -75,6 +75,8 @@ TEST(Faults, ADiskThatFillsUpDuringTheConversion)
         // A failure found after a track (its notes fill more than a buffer) removes the stream file.
         {"wrkcopyist", "song.wrk", bigWorkFile(), {"song.wrk", "song.str"}, false,
          "Cannot write Copyist file...song.str\a\n", Target::Removed},
+        {"wrkroll", "song.wrk", bigWorkFile(), {"song.wrk", "song.svg"}, false,
+         "ERROR: Cannot write SVG file song.svg\a\n", Target::Removed},
         // The work file stays: wrkimport never removes it, it holds the records finished before.
         {"wrkimport", "song.asc", bigAsciiFile(), {"song.asc", "song.wrk"}, false,
          "Section '[STREAM]'\nERROR: Cannot write .WRK file, song.wrk\n", Target::Kept},
@@ -129,6 +131,7 @@ TEST(Faults, AnInputThatCannotBeRead)
         // The header cannot be read, so the file is no work file; the target is left empty.
         {"wrkexport", {"mem.WRK", "out.asc"}, "ERROR: Not a Quimbala 2.0 file \a\n"},
         {"wrkcopyist", {"mem.WRK", "out.str"}, "Not a Quimbala 2.0 file...\a\n"},
+        {"wrkroll", {"mem.WRK", "out.svg"}, "ERROR: Not a Quimbala 2.0 file \a\n"},
         {"wrkimport", {"mem.ASC", "out.wrk"}, "ERROR: Cannot read ASCII file, mem.ASC\n"},
         {"scorecomp", {"mem.sc"}, "[0] ^\nerror: near line [0]: cannot read the score file\n"},
         // The reader knows no read error: the input ends before its first chunk.
@@ -206,7 +209,8 @@ TEST_P(EveryCutOfAWorkFile, IsRefusedOrTruncated)
 
 INSTANTIATE_TEST_SUITE_P(Faults, EveryCutOfAWorkFile,
                          ::testing::Values(WorkReader{"wrkexport", "song.asc", "ERROR: Not a Quimbala 2.0 file \a\n"},
-                                           WorkReader{"wrkcopyist", "song.str", "Not a Quimbala 2.0 file...\a\n"}),
+                                           WorkReader{"wrkcopyist", "song.str", "Not a Quimbala 2.0 file...\a\n"},
+                                           WorkReader{"wrkroll", "song.svg", "ERROR: Not a Quimbala 2.0 file \a\n"}),
                          [](const auto& info) { return std::string(info.param.program); });
 
 // Every cut of a MIDI file ends with one of the reader's messages for an input
