@@ -4,10 +4,10 @@
 
 #include "common/console.hpp"
 #include "workfile/loop.hpp"
-#include "workfile/maps.hpp"
 #include "workfile/read.hpp"
-#include "wrkroll/measures.hpp"
+#include "wrkroll/grid.hpp"
 #include "wrkroll/roll.hpp"
+#include "wrkroll/svg.hpp"
 #include "wrkroll/xmltext.hpp"
 
 namespace wrkroll {
@@ -24,21 +24,9 @@ constexpr std::string_view kPalette[] = {
 constexpr std::size_t kColours = std::size(kPalette);
 
 constexpr std::uint64_t kTitleBaseline = 22 * kPixel;
-constexpr std::uint64_t kTempoBaseline = 38 * kPixel;
-constexpr std::uint64_t kNumberBaseline = 54 * kPixel;
 constexpr std::uint64_t kNoNotesBaseline = 72 * kPixel;
-constexpr std::uint64_t kOctaveNameGap = 4 * kPixel;   // between an octave's name and the roll
-constexpr std::uint64_t kNumberOffset = 2 * kPixel;    // a measure number stands right of its barline
-// Marks closer than these are thinned: barlines would touch, numbers overlap.
-constexpr std::uint64_t kBarlineGap = 2 * kPixel;
-constexpr std::uint64_t kDigitWidth = 6 * kPixel;
-constexpr std::uint64_t kNumberGap = 4 * kPixel;
-constexpr std::uint64_t kMeasuresPerNumber = 4;
-constexpr std::size_t kBarlinesPerPath = 1000;
 constexpr std::uint64_t kSwatch = 12 * kPixel;
 constexpr std::uint64_t kLegendBaseline = 10 * kPixel;  // below the top of its row
-constexpr std::size_t kFlushAt = 1 << 16;
-constexpr std::string_view kQuarterNote = "\xE2\x99\xA9";  // U+2669
 
 // Opacity grows linearly with velocity: 0.25 at 1, 1 at 127; 0 counts as 1, above 127 as 127.
 struct Opacity {
@@ -73,38 +61,6 @@ std::string_view colourOf(std::size_t row)
     return kPalette[row % kColours];
 }
 
-void put(Roll& roll, std::string_view text)
-{
-    roll.svg.write(text.data(), text.size());
-}
-
-// Sends what a string has gathered once it is long, so that memory stays small.
-void putWhenLong(Roll& roll, std::string& text)
-{
-    if (text.size() < kFlushAt)
-        return;
-    put(roll, text);
-    text.clear();
-}
-
-void attribute(std::string& out, std::string_view name, std::uint64_t hundredths)
-{
-    out += ' ';
-    out += name;
-    out += "=\"";
-    appendLength(out, hundredths);
-    out += '"';
-}
-
-void textElement(std::string& out, std::uint64_t x, std::uint64_t y, std::string_view text)
-{
-    out += "<text";
-    attribute(out, "x", x);
-    attribute(out, "y", y);
-    out += '>';
-    out += text;
-    out += "</text>\n";
-}
 
 std::string legendLine(const Survey& survey, const TrackRow& track)
 {
@@ -118,114 +74,6 @@ std::string legendLine(const Survey& survey, const TrackRow& track)
     return text;
 }
 
-// "C4" for key 60, "C-1" for key 0.
-std::string octaveName(int key)
-{
-    return "C" + std::to_string(key / 12 - 1);
-}
-
-std::uint64_t digitsOf(std::uint64_t n)
-{
-    std::uint64_t digits = 1;
-    for (; n >= 10; n /= 10)
-        ++digits;
-    return digits;
-}
-
-std::uint64_t xOfTick(const Roll& roll, std::uint64_t tick)
-{
-    return kRollLeft + roll.layout.scale.length(tick);
-}
-
-void drawOctaves(Roll& roll)
-{
-    const Layout& l = roll.layout;
-    std::string lines = "<g class=\"octaves\" stroke=\"#000000\" stroke-opacity=\"0.15\">\n";
-    std::string names = "<g class=\"octave-names\" font-size=\"9\" text-anchor=\"end\" fill=\"#444444\">\n";
-    int first = l.lowRow <= 0 ? 0 : (l.lowRow + 11) / 12 * 12;
-    for (int key = first; key <= l.highRow; key += 12) {
-        std::uint64_t middle = l.rowTop(key) + kRowHeight / 2;
-        lines += "<line";
-        attribute(lines, "x1", kRollLeft);
-        attribute(lines, "y1", middle);
-        attribute(lines, "x2", kRollLeft + l.rollWidth);
-        attribute(lines, "y2", middle);
-        lines += "/>\n";
-        textElement(names, kRollLeft - kOctaveNameGap, l.rowTop(key) + kRowHeight, octaveName(key));
-    }
-    put(roll, lines + "</g>\n" + names + "</g>\n");
-}
-
-// A barline at the start of every measure after the first up to the end of
-// the roll, at its tick rounded down; one closer than kBarlineGap to the
-// last one drawn is left out.
-void drawBarlines(Roll& roll, const MeasureWalk& walk)
-{
-    const Layout& l = roll.layout;
-    const std::uint64_t end32 = (static_cast<std::uint64_t>(roll.survey.endTick) + 1) * 32;
-    std::string path;
-    std::size_t drawn = 0;
-    for (std::uint64_t m = 2;;) {
-        std::uint64_t start32 = walk.start32(m);
-        if (start32 >= end32)
-            break;
-        std::uint64_t x = l.scale.length(start32 / 32);
-        // Paths of a bounded length, for readers that limit an attribute's size.
-        if (drawn % kBarlinesPerPath == 0) {
-            if (drawn > 0)
-                path += "\"/>\n";
-            path += "<path class=\"barlines\" stroke=\"#000000\" stroke-opacity=\"0.3\" fill=\"none\" d=\"";
-        }
-        path += 'M';
-        appendLength(path, kRollLeft + x);
-        path += ' ';
-        appendLength(path, kRollTop);
-        path += 'v';
-        appendLength(path, l.rollHeight);
-        ++drawn;
-        putWhenLong(roll, path);
-        m = walk.firstFrom(m + 1, l.scale.firstTickAt(x + kBarlineGap) * 32);
-    }
-    if (drawn > 0)
-        path += "\"/>\n";
-    put(roll, path);
-}
-
-// The numbers 1, 5, 9, ... above the measures that begin before the end of
-// the roll; a number that would overlap the last one written is left out.
-void drawMeasureNumbers(Roll& roll, const MeasureWalk& walk)
-{
-    const Layout& l = roll.layout;
-    const std::uint64_t end32 = static_cast<std::uint64_t>(roll.survey.endTick) * 32;
-    std::string numbers = "<g class=\"measure-numbers\" font-size=\"10\" fill=\"#444444\">\n";
-    for (std::uint64_t m = 1, start32 = 0;;) {
-        std::uint64_t x = l.scale.length(start32 / 32);
-        textElement(numbers, kRollLeft + x + kNumberOffset, kNumberBaseline, std::to_string(m));
-        putWhenLong(roll, numbers);
-        std::uint64_t clear = x + digitsOf(m) * kDigitWidth + kNumberGap;
-        m = walk.firstFrom(m + 1, l.scale.firstTickAt(clear) * 32);
-        m += (kMeasuresPerNumber - (m - 1) % kMeasuresPerNumber) % kMeasuresPerNumber;
-        start32 = walk.start32(m);
-        if (start32 >= end32)
-            break;
-    }
-    put(roll, numbers + "</g>\n");
-}
-
-// Every tempo of the map within the roll, as "♩=96" above its tick.
-void drawTempi(Roll& roll)
-{
-    TempoMap tempo(roll.survey.tempo);
-    std::string labels = "<g class=\"tempi\" font-size=\"10\" fill=\"#993300\">\n";
-    for (const st_tempo20& change : tempo.changes) {
-        if (change.tick > roll.survey.endTick)
-            break;
-        textElement(labels, xOfTick(roll, change.tick), kTempoBaseline,
-                    std::string(kQuarterNote) + "=" + std::to_string(change.bpm));
-        putWhenLong(roll, labels);
-    }
-    put(roll, labels + "</g>\n");
-}
 
 char* copy(char* at, std::string_view text)
 {
@@ -354,12 +202,7 @@ void drawHead(Roll& roll)
         return;
     }
     put(roll, head);
-    MeasureMap measures(roll.survey.meter, roll.settings.division);
-    MeasureWalk walk(measures);
-    drawOctaves(roll);
-    drawBarlines(roll, walk);
-    drawMeasureNumbers(roll, walk);
-    drawTempi(roll);
+    drawGrid(roll);
 }
 
 void drawTracks(Roll& roll)
