@@ -406,6 +406,8 @@ TEST_F(WrkRoll, BadOptionsAreRefusedBeforeAnythingElse)
     }
 }
 
+// Files that cannot be opened and a target that is the source are the
+// converters' shared cases; these failures come later in the run.
 TEST_F(WrkRoll, FailuresEndInTheConvertersWords)
 {
     std::string song = WorkBuilder().trackEvents(0, {note(0, 60, 100, 120)}).end().str();
@@ -420,7 +422,6 @@ TEST_F(WrkRoll, FailuresEndInTheConvertersWords)
         {"no end record", song.substr(0, song.size() - 1), "song.svg", "Unexpected end-of-file or read error!\n Aborted.", ""},
         {"a record cut short", song.substr(0, 24), "song.svg", "Unexpected end-of-file or read error!\n Aborted.", ""},
         {"a full disk", song, "full.svg", "", "ERROR: Cannot write SVG file full.svg\a\n"},
-        {"no such folder", song, "nowhere/song.svg", "", "ERROR: Cannot open SVG file nowhere/song.svg\a\n"},
     };
     ASSERT_EQ(::symlink("/dev/full", (dir / "full.svg").c_str()), 0);
     for (const auto& c : cases) {
