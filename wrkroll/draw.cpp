@@ -61,7 +61,6 @@ std::string_view colourOf(std::size_t row)
     return kPalette[row % kColours];
 }
 
-
 std::string legendLine(const Survey& survey, const TrackRow& track)
 {
     std::string text = "Track " + std::to_string(track.tnum);
@@ -73,7 +72,6 @@ std::string legendLine(const Survey& survey, const TrackRow& track)
     text += " (" + std::to_string(track.notes) + (track.notes == 1 ? " note)" : " notes)");
     return text;
 }
-
 
 char* copy(char* at, std::string_view text)
 {
