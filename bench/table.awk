@@ -93,6 +93,7 @@ END {
     row("smfscore", "smfscore", "midi", "midicsv", "midi", "cat-midi", "time", "<= 0.5 x midicsv")
     row("smfscore never-ending", "smfscore-never", "never", "midicsv-never", "never", "cat-never", "time", "growth <= 1.1")
     row("wrkexport", "wrkexport", "work", "midicsv", "midi", "cat-work", "per unit", "<= 0.5 x midicsv/event")
+    row("wrkroll", "wrkroll", "work", "wrkexport", "work", "cat-work", "time", "<= 3 x wrkexport")
     row("wrkimport", "wrkimport", "ascii", "csvmidi", "midi", "cat-ascii", "per unit", "<= 0.5 x csvmidi/event")
     row("scorecomp", "scorecomp", "score", "csvmidi", "csv", "cat-score", "per unit", "<= 1.0 x csvmidi/line")
     row("wrkcopyist", "wrkcopyist", "work", "cat-work", "work", "cat-work", "time", "<= 4 x cat")

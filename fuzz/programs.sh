@@ -1,11 +1,12 @@
 # How the fuzzing tools run each program; sourced by fuzz/campaign and fuzz/corpus.
 # shellcheck shell=bash
 
-all_programs=(wrkexport wrkimport scorecomp smfscore wrkcopyist wrkmidi)
-declare -A dictionary_of=([wrkexport]=work [wrkcopyist]=work [wrkmidi]=work [wrkimport]=ascii [scorecomp]=score
-  [smfscore]=midi)
+all_programs=(wrkexport wrkimport scorecomp smfscore wrkcopyist wrkmidi wrkroll)
+declare -A dictionary_of=([wrkexport]=work [wrkcopyist]=work [wrkmidi]=work [wrkroll]=work [wrkimport]=ascii
+  [scorecomp]=score [smfscore]=midi)
 # Input files carry the extension the program expects; converters add it when missing.
-declare -A extension_of=([wrkexport]=WRK [wrkcopyist]=WRK [wrkmidi]=WRK [wrkimport]=ASC [scorecomp]=sc [smfscore]=mid)
+declare -A extension_of=([wrkexport]=WRK [wrkcopyist]=WRK [wrkmidi]=WRK [wrkroll]=WRK [wrkimport]=ASC [scorecomp]=sc
+  [smfscore]=mid)
 
 # Prepares a program's working folder: the include files that scores name
 # (from the seed folder $2), output sinks with the extensions the converters
@@ -15,13 +16,14 @@ prepare_folder() {
   mkdir -p "$work"
   cp "$made/inc.sc" "$made/notes.sc" "$work/"
   printf '@include inc.sc\n' >"$work/self.sc"
-  for ext in ASC WRK STR MID; do ln -sf /dev/null "$work/null.$ext"; done
+  for ext in ASC WRK STR MID SVG; do ln -sf /dev/null "$work/null.$ext"; done
   ln -sf /dev/stdin "$work/stdin.WRK"
 }
 
 # The afl-fuzz, afl-cmin or afl-tmin arguments for a program: where the input
 # file goes (-f), then the command. $1 program, $2 working folder, $3 input
-# file, $4 variant (odd: with the options that reach the trace output).
+# file, $4 variant (odd: with the options that reach the trace output, or for
+# wrkroll the largest scale).
 driver_of() {
   local p=$1 work=$2 input=$3 variant=${4:-0} bin=$build/bin
   case $p in
@@ -33,6 +35,9 @@ driver_of() {
     # The work file is standard input opened afresh; the clef keys come from
     # descriptor 0 at offset 0, so the input's own bytes answer the questions.
     wrkcopyist) echo "-- $bin/wrkcopyist $work/stdin.WRK $work/null.STR" ;;
+    # The odd variant asks for the largest scale, where small files make endless pictures.
+    wrkroll) ((variant % 2)) && echo "-f $input -- $bin/wrkroll -q 1000 -d 1 $input $work/null.SVG" ||
+      echo "-f $input -- $bin/wrkroll $input $work/null.SVG" ;;
     scorecomp) ((variant % 2)) && echo "-f $input -- $bin/scorecomp -d -m -s 3 -p 7 $input" ||
       echo "-f $input -- $bin/scorecomp $input" ;;
     smfscore) ((variant % 2)) && echo "-f $input -- $bin/smfscore -t -d -c -p 3 $input" ||

@@ -92,7 +92,7 @@ struct Converter {
     const char* cannotOpenTarget;
     const char* cannotWriteTarget;
     Message unreadable;  // for a file that is none of its kind
-    std::string written;  // the target converted from the valid source, or its start up to the source's name
+    std::string written;  // the target converted from the valid source, or what precedes the source's name in it
     bool writtenNamesTheSource = false;
     const char* answers = "";  // standard input after the names for a song: the clef keys
 };
@@ -164,6 +164,22 @@ const Converter kConverters[] = {
      .unreadable = {"Not a Quimbala 2.0 file", false},
      // Format 1, one track at 120 ticks to the quarter: the conductor, which only ends.
      .written = std::string("MThd\0\0\0\6\0\1\0\1\0\x78MTrk\0\0\0\4\0\xff\x2f\0", 26)},
+    {.program = "wrkroll",
+     .banner = "\nQuimbala (TM) Release 2.0 .WRK ===> .SVG Piano Roll Utility\n"
+               "Draws the notes of a work file as a piano roll.\n\n",
+     .source = &kWorkFile,
+     .sourcePrompt = "SOURCE Work File",
+     .targetPrompt = "TARGET Picture File",
+     .targetExtension = "SVG",
+     .defaultShowsFolder = true,
+     .wording = {"ERROR: ", " ", "\a\n"},
+     .cannotOpenSource = "Cannot open Quimbala file",
+     .cannotOpenTarget = "Cannot open SVG file",
+     .cannotWriteTarget = "Cannot write SVG file",
+     .unreadable = {"Not a Quimbala 2.0 file", false},
+     // The picture's title is the work file's name as it was given.
+     .written = "<title>",
+     .writtenNamesTheSource = true},
 };
 
 std::string lower(std::string s)
@@ -238,7 +254,7 @@ TEST_P(Converters, NamesFromArgumentsAndPrompts)
         EXPECT_EQ(r.err, k.prompts) << k.what;
         std::string written = readFile(dir / k.target);
         if (c().writtenNamesTheSource) {
-            EXPECT_TRUE(written.starts_with(c().written + k.source)) << k.what;
+            EXPECT_NE(written.find(c().written + k.source), std::string::npos) << k.what;
         } else {
             EXPECT_EQ(written, c().written) << k.what;
         }

@@ -70,5 +70,6 @@ TEST(Corpus, ScoreComp) { replay({"scorecomp", nullptr, false, true, {"-d", "-m"
 TEST(Corpus, SmfScore) { replay({"smfscore", nullptr, false, false, {"-t", "-d", "-c", "-p", "3"}}); }
 TEST(Corpus, WrkCopyist) { replay({"wrkcopyist", "out.STR", true, false}); }
 TEST(Corpus, WrkMidi) { replay({"wrkmidi", "out.MID", false, false}); }
+TEST(Corpus, WrkRoll) { replay({"wrkroll", "out.SVG", false, false}); }
 
 }  // namespace

@@ -95,6 +95,9 @@ TEST_F(Examples, TheSongGoesThroughTheWholeChain)
 
     step("wrkmidi", {"song.wrk", "song-back.mid"});
     expectBinary("song-back.mid", "song-back.mid.hex");
+    RunResult roll = step("wrkroll", {"song.wrk", "song.svg"});
+    EXPECT_EQ(roll.err, "");
+    expectText("song.svg", readFile(dir / "song.svg"));
 }
 
 TEST_F(Examples, TheWorkFileExampleMakesTheRoundTrip)

@@ -77,6 +77,8 @@ TEST(Faults, ADiskThatFillsUpDuringTheConversion)
         // The track chunk of the notes is larger than the limit.
         {"wrkmidi", "song.wrk", bigWorkFile(), {"song.wrk", "song.mid"}, false,
          "ERROR: Cannot write MIDI file song.mid\a\n", Target::Removed},
+        {"wrkroll", "song.wrk", bigWorkFile(), {"song.wrk", "song.svg"}, false,
+         "ERROR: Cannot write SVG file song.svg\a\n", Target::Removed},
         // A work file whose writing failed does not count as the records written before.
         {"wrkimport", "song.asc", bigAsciiFile(), {"song.asc", "song.wrk"}, false,
          "Section '[STREAM]'\nERROR: Cannot write .WRK file, song.wrk\n", Target::Removed},
@@ -126,6 +128,7 @@ TEST(Faults, AnInputThatCannotBeRead)
         {"wrkexport", {"mem.WRK", "out.asc"}, "ERROR: Not a Quimbala 2.0 file \a\n"},
         {"wrkcopyist", {"mem.WRK", "out.str"}, "Not a Quimbala 2.0 file...\a\n"},
         {"wrkmidi", {"mem.WRK", "out.mid"}, "ERROR: Not a Quimbala 2.0 file \a\n"},
+        {"wrkroll", {"mem.WRK", "out.svg"}, "ERROR: Not a Quimbala 2.0 file \a\n"},
         {"wrkimport", {"mem.ASC", "out.wrk"}, "ERROR: Cannot read ASCII file, mem.ASC\n"},
         {"scorecomp", {"mem.sc"}, "[0] ^\nerror: near line [0]: cannot read the score file\n"},
         // The reader knows no read error: the input ends before its first chunk.
@@ -205,7 +208,8 @@ TEST_P(EveryCutOfAWorkFile, IsRefusedOrTruncated)
 INSTANTIATE_TEST_SUITE_P(Faults, EveryCutOfAWorkFile,
                          ::testing::Values(WorkReader{"wrkexport", "song.asc", "ERROR: Not a Quimbala 2.0 file \a\n"},
                                            WorkReader{"wrkcopyist", "song.str", "Not a Quimbala 2.0 file...\a\n"},
-                                           WorkReader{"wrkmidi", "song.mid", "ERROR: Not a Quimbala 2.0 file \a\n"}),
+                                           WorkReader{"wrkmidi", "song.mid", "ERROR: Not a Quimbala 2.0 file \a\n"},
+                                           WorkReader{"wrkroll", "song.svg", "ERROR: Not a Quimbala 2.0 file \a\n"}),
                          [](const auto& info) { return std::string(info.param.program); });
 
 // Every cut of a MIDI file ends with one of the reader's messages for an input

@@ -1,7 +1,7 @@
 // What a user or a packager gets: `cmake --install` of this build into a
 // fresh prefix, and the Debian package that CPack makes of it, each holding
-// exactly the six programs and the eight manual pages, and the programs
-// running from there on their own. Needs no root.
+// exactly the programs, their manual pages and those of the two formats, and
+// the programs running from there on their own. Needs no root.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPrograms[] = {"wrkexport", "wrkimport", "scorecomp", "smfscore", "wrkcopyist", "wrkmidi"};
+const char* const kPrograms[] = {"wrkexport", "wrkimport", "scorecomp", "smfscore", "wrkcopyist", "wrkmidi", "wrkroll"};
 const char* const kPages5[] = {"quimbala-asc.5", "quimbala-score.5"};
 
 // The files of the tree below root, as paths relative to it.
@@ -73,6 +73,10 @@ void expectProgramsRun(const std::string& bin, const TempDir& work)
     RunResult midi = run(bin + "/wrkmidi", {"tune.wrk", "tune.mid"}, "", work.path());
     EXPECT_EQ(midi.status, 0) << midi.err;
     EXPECT_EQ(readFile(work / "tune.mid").substr(0, 14), std::string("MThd\0\0\0\6\0\1\0\2\0\x78", 14));
+    RunResult roll = run(bin + "/wrkroll", {"tune.wrk", "tune.svg"}, "", work.path());
+    EXPECT_EQ(roll.status, 0) << roll.err;
+    // The tune's one note, at tick 0 and 119 ticks long, a row below the top free rows.
+    EXPECT_NE(readFile(work / "tune.svg").find("<rect x=\"40\" y=\"72\" width=\"23.8\" height=\"6\""), std::string::npos);
 }
 
 TEST(Install, APrefixGetsTheProgramsAndTheirManualPages)

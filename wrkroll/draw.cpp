@@ -1,0 +1,234 @@
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "common/console.hpp"
+#include "workfile/loop.hpp"
+#include "workfile/read.hpp"
+#include "wrkroll/grid.hpp"
+#include "wrkroll/roll.hpp"
+#include "wrkroll/svg.hpp"
+#include "wrkroll/xmltext.hpp"
+
+namespace wrkroll {
+
+using namespace workfile;
+
+namespace {
+
+// The colours of the track events records, in file order, repeating.
+constexpr std::string_view kPalette[] = {
+    "#e6194b", "#3cb44b", "#4363d8", "#f58231", "#911eb4", "#42d4f4", "#f032e6", "#469990",
+    "#9a6324", "#800000", "#808000", "#000075", "#808080", "#ffe119", "#bfef45", "#000000",
+};
+constexpr std::size_t kColours = std::size(kPalette);
+
+constexpr std::uint64_t kTitleBaseline = 22 * kPixel;
+constexpr std::uint64_t kNoNotesBaseline = 72 * kPixel;
+constexpr std::uint64_t kSwatch = 12 * kPixel;
+constexpr std::uint64_t kLegendBaseline = 10 * kPixel;  // below the top of its row
+
+// Opacity grows linearly with velocity: 0.25 at 1, 1 at 127; 0 counts as 1, above 127 as 127.
+struct Opacity {
+    char text[6] = {};
+    std::size_t length = 0;
+};
+constexpr auto kOpacity = [] {
+    std::array<Opacity, 128> table{};
+    for (unsigned v = 1; v < 128; ++v) {
+        unsigned thousandths = (250 * 126 + 750 * (v - 1) + 63) / 126;
+        Opacity& o = table[v];
+        if (thousandths == 1000) {
+            o.text[o.length++] = '1';
+            continue;
+        }
+        o.text[o.length++] = '0';
+        o.text[o.length++] = '.';
+        for (unsigned digits = thousandths; digits != 0; digits = digits % 100 * 10)
+            o.text[o.length++] = static_cast<char>('0' + digits / 100);
+    }
+    table[0] = table[1];
+    return table;
+}();
+
+const Opacity& opacityOf(std::uint8_t velocity)
+{
+    return kOpacity[std::min<std::uint8_t>(velocity, 127)];
+}
+
+std::string_view colourOf(std::size_t row)
+{
+    return kPalette[row % kColours];
+}
+
+std::string legendLine(const Survey& survey, const TrackRow& track)
+{
+    std::string text = "Track " + std::to_string(track.tnum);
+    const std::string& name = survey.nameOf(track.tnum);
+    if (!name.empty()) {
+        text += ": ";
+        appendLatin1(text, name);
+    }
+    text += " (" + std::to_string(track.notes) + (track.notes == 1 ? " note)" : " notes)");
+    return text;
+}
+
+char* copy(char* at, std::string_view text)
+{
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// One note's rectangle, written straight into a small buffer: the song's
+// millions of notes are most of the picture.
+void drawNote(Roll& roll, const st_event_20& note)
+{
+    const Scale& scale = roll.layout.scale;
+    const std::string& row = roll.rowOfKey[note.data[0]];
+    const Opacity& opacity = opacityOf(note.data[1]);
+    char buffer[128];
+    char* p = copy(buffer, "<rect x=\"");
+    p = putLength(p, kRollLeft + scale.length(note.time));
+    p = copy(p, "\" y=\"");
+    p = copy(p, row);
+    p = copy(p, "\" width=\"");
+    p = putLength(p, std::max(scale.length(note.dur), kPixel));
+    p = copy(p, "\" height=\"");
+    p = putLength(p, kRowHeight);
+    p = copy(p, "\" opacity=\"");
+    p = copy(p, {opacity.text, opacity.length});
+    p = copy(p, "\"/>\n");
+    roll.svg.write(buffer, static_cast<std::size_t>(p - buffer));
+}
+
+void drawTrack(Roll& roll, RecordBody& body)
+{
+    // The count the record announces; the survey holds the count its body holds.
+    readWord(body);
+    readWord(body);
+    if (roll.nextTrack >= roll.survey.tracks.size())
+        return;
+    std::size_t row = roll.nextTrack++;
+    put(roll, "<g class=\"track\" fill=\"");
+    put(roll, colourOf(row));
+    put(roll, "\">\n");
+    for (unsigned k = 0; k < roll.survey.tracks[row].events; ++k) {
+        st_event_20 event = readEvent(body);
+        if (isNote(event.stat))
+            drawNote(roll, event);
+    }
+    put(roll, "</g>\n");
+}
+
+void passOver(Roll&, RecordBody&) {}
+
+void truncated(Roll& roll)
+{
+    truncatedWorkFile(roll.conversion);
+}
+
+// A write that failed ends the run as soon as its record is done.
+void checkWritten(Roll& roll)
+{
+    if (roll.svg.failed())
+        common::targetWriteFailed(roll.conversion);
+}
+
+// The second pass draws the track events records and passes over every
+// other record: the survey has said what there was to say about them.
+constexpr auto kDrawReaders = [] {
+    std::array<RecordReader<Roll>, kEndRecord> readers{};
+    readers.fill(passOver);
+    readers[kTrackEvents] = drawTrack;
+    return readers;
+}();
+
+void tellReducedScale(const Roll& roll)
+{
+    const Layout& l = roll.layout;
+    std::string asked, drawn;
+    appendLength(asked, l.asked.length(roll.survey.endTick));
+    appendLength(drawn, l.scale.num * roll.settings.division * kPixel / l.scale.den);
+    common::err().print("wrkroll: the roll would be %s pixels wide, more than %u: drawn at %s pixels per quarter note\n",
+                        asked, kWidestRoll / kPixel, drawn);
+}
+
+}  // namespace
+
+void readTwice(common::Conversion& c)
+{
+    if (!c.source.makeRewindable())
+        truncatedWorkFile(c);
+}
+
+void planRoll(Roll& roll)
+{
+    appendUtf8(roll.title, roll.conversion.names.source);
+    std::size_t longest = 0;
+    for (const TrackRow& track : roll.survey.tracks)
+        longest = std::max(longest, shownLength(legendLine(roll.survey, track)));
+    roll.layout = planPicture(roll.survey, shownLength(roll.title), longest, roll.settings);
+    if (roll.layout.reduced)
+        tellReducedScale(roll);
+    for (int key = 0; key < 256; ++key)
+        appendLength(roll.rowOfKey[key], roll.layout.rowTop(std::clamp(key, roll.layout.lowRow, roll.layout.highRow)));
+}
+
+void drawHead(Roll& roll)
+{
+    const Layout& l = roll.layout;
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
+    attribute(head, "width", l.width);
+    attribute(head, "height", l.height);
+    head += " viewBox=\"0 0 ";
+    appendLength(head, l.width);
+    head += ' ';
+    appendLength(head, l.height);
+    head += "\" font-family=\"sans-serif\">\n<title>" + roll.title + "</title>\n<rect class=\"paper\"";
+    attribute(head, "width", l.width);
+    attribute(head, "height", l.height);
+    head += " fill=\"#ffffff\"/>\n<text class=\"title\"";
+    attribute(head, "x", kTextLeft);
+    attribute(head, "y", kTitleBaseline);
+    head += " font-size=\"14\" font-weight=\"bold\">" + roll.title + "</text>\n";
+    if (!l.hasRoll) {
+        head += "<text class=\"no-notes\"";
+        attribute(head, "x", kTextLeft);
+        attribute(head, "y", kNoNotesBaseline);
+        head += " font-size=\"14\">no notes</text>\n";
+        put(roll, head);
+        return;
+    }
+    put(roll, head);
+    drawGrid(roll);
+}
+
+void drawTracks(Roll& roll)
+{
+    common::InFile& source = roll.conversion.source;
+    if (!source.rewind() || readQuimbalaHeader(source) == 0)
+        truncatedWorkFile(roll.conversion);
+    readRecords(source, roll, {kDrawReaders, truncated, checkWritten});
+}
+
+void drawLegend(Roll& roll)
+{
+    const Layout& l = roll.layout;
+    std::string legend = "<g class=\"legend\" font-size=\"11\">\n";
+    for (std::size_t row = 0; row < roll.survey.tracks.size(); ++row) {
+        std::uint64_t top = l.legendTop + row * kLegendRow;
+        legend += "<rect class=\"swatch\"";
+        attribute(legend, "x", kTextLeft);
+        attribute(legend, "y", top);
+        attribute(legend, "width", kSwatch);
+        attribute(legend, "height", kSwatch);
+        legend += " fill=\"";
+        legend += colourOf(row);
+        legend += "\"/>\n";
+        textElement(legend, kLegendTextLeft, top + kLegendBaseline, legendLine(roll.survey, roll.survey.tracks[row]));
+        putWhenLong(roll, legend);
+    }
+    put(roll, legend + "</g>\n</svg>\n");
+}
+
+}  // namespace wrkroll

@@ -1,0 +1,55 @@
+// Work file to piano-roll picture in SVG. The source is read twice: a survey
+// (see survey.hpp) that fixes the picture's size, legend and maps, then a
+// pass that draws every note of every track events record as it reads it.
+// The state of one run is a Roll, handed to each step.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "common/binfile.hpp"
+#include "common/converter.hpp"
+#include "wrkroll/layout.hpp"
+#include "wrkroll/options.hpp"
+#include "wrkroll/survey.hpp"
+
+namespace wrkroll {
+
+// The picture is written through svg into the conversion's target.
+struct Roll {
+    Roll(common::Conversion& c, const Settings& s) : conversion(c), settings(s)
+    {
+        svg.attach(c.target.fd());
+        c.writer = &svg;
+    }
+
+    common::Conversion& conversion;  // the work file (source) and the picture (target)
+    Settings settings;
+    Survey survey;
+    Layout layout;
+    std::string title;               // the work file's name, as XML text
+    common::OutFile svg;
+    std::size_t nextTrack = 0;       // the legend row of the next track events record drawn
+    std::array<std::string, 256> rowOfKey;  // the y of each key's row, as written
+};
+
+// Makes the source readable twice; call before reading it.
+void readTwice(common::Conversion& c);
+
+// The picture's layout from the survey; says on standard error when the roll
+// is drawn at a smaller scale than asked.
+void planRoll(Roll& roll);
+
+// Everything the notes are drawn over: the title, the octaves, the barlines
+// and measure numbers, the tempi; or the words "no notes".
+void drawHead(Roll& roll);
+
+// Reads the source again from its start and draws the notes of every track
+// events record, each record in its track's colour.
+void drawTracks(Roll& roll);
+
+// The legend, one row per track events record, and the end of the picture.
+void drawLegend(Roll& roll);
+
+}  // namespace wrkroll
