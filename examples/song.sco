@@ -17,6 +17,7 @@ end
 #metaeot 1920
 vco track1
 	poff 64
+	chan 0
 	patch 73
 	ccont 0 7 100
 	note G 24 100
@@ -40,6 +41,7 @@ end
 #metaeot 1920
 vco track2
 	poff 64
+	chan 1
 	patch 48
 	ccont 0 10 40
 	note LLG 0,96 70

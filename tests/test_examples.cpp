@@ -71,12 +71,12 @@ TEST_F(Examples, TheSongGoesThroughTheWholeChain)
     step(tool("mkmidi"), {"song.mid"});
     expectBinary("song.mid", "song.mid.hex");
 
-    RunResult score = step("smfscore", {"song.mid"});
+    RunResult score = step("smfscore", {"-c", "song.mid"});
     EXPECT_EQ(score.err, "");
     expectText("song.sco", score.out);
     writeFile(dir / "song.sco", score.out);
 
-    RunResult asc = step("scorecomp", {"song.sco"});
+    RunResult asc = step("scorecomp", {"-m", "song.sco"});
     EXPECT_EQ(asc.err, "");
     expectText("song.asc", asc.out);
     writeFile(dir / "song.asc", asc.out);
