@@ -63,4 +63,67 @@ std::string takeOptions(int argc, char** argv, std::span<const Option> options, 
     return name;
 }
 
+namespace {
+
+const ValueOption* findValueOption(std::span<const ValueOption> options, char letter)
+{
+    for (const ValueOption& option : options)
+        if (option.letter == letter)
+            return &option;
+    return nullptr;
+}
+
+bool isOptionWord(const char* word)
+{
+    return word[0] == '-' && word[1] != '\0';
+}
+
+bool asksAbout(int argc, char** argv)
+{
+    return argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "--version");
+}
+
+// Decimal digits alone, 1 to largest; 0 for any other text.
+std::uint16_t valueOf(std::string_view text, std::uint16_t largest)
+{
+    std::uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+        if (value > largest)
+            return 0;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+std::vector<char*> takeConverterOptions(int argc, char** argv, std::span<const ValueOption> options,
+                                        const MessageForm& form)
+{
+    std::vector<char*> names{argv[0]};
+    int k = 1;
+    for (; !asksAbout(argc, argv) && k < argc && isOptionWord(argv[k]); ++k) {
+        std::string_view word = argv[k];
+        if (word == "--") {
+            ++k;
+            break;
+        }
+        const ValueOption* option = word.size() >= 2 ? findValueOption(options, word[1]) : nullptr;
+        if (!option)
+            fatal(form, "Unknown option", word);
+        // The value stands in the same word ("-d480") or in the next.
+        std::string_view text = word.size() > 2 ? word.substr(2) : ++k < argc ? argv[k] : "";
+        std::uint16_t value = valueOf(text, option->largest);
+        if (value == 0)
+            fatal(form, option->invalid, text);
+        *option->value = value;
+    }
+    for (; k < argc; ++k)
+        names.push_back(argv[k]);
+    names.push_back(nullptr);
+    return names;
+}
+
 }  // namespace common

@@ -11,6 +11,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "fatal.hpp"
 
 namespace common {
 
@@ -26,5 +29,24 @@ std::string takeOptions(int argc, char** argv, std::span<const Option> options, 
 
 // Leading spaces and tabs, an optional sign and digits, cut to 16 bits; no digits give 0.
 std::int16_t optionNumber(const char* text);
+
+// The command line of a converter with options: they come before the names,
+// each "-x value" or "-xvalue" with a value of decimal digits alone, 1 to its
+// largest; "--" ends them, and every word from the first name on is a name.
+// An unknown option ("Unknown option -x") or a bad value ("Invalid division
+// 0") ends the program in the converter's form with status 1, before
+// anything is written. A lone --help or --version is left for the
+// converters' start to answer.
+struct ValueOption {
+    char letter;
+    std::string_view invalid;  // the refusal, followed by the value given
+    std::uint16_t largest;
+    std::uint16_t* value;
+};
+
+// The program's name, then the names, then a null: the command line that
+// startConversion takes (its count is the size less one).
+std::vector<char*> takeConverterOptions(int argc, char** argv, std::span<const ValueOption> options,
+                                        const MessageForm& form);
 
 }  // namespace common

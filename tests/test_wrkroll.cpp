@@ -394,8 +394,9 @@ TEST_F(WrkRoll, BadOptionsAreRefusedBeforeAnythingElse)
         {{"-d", "99999999999999999999", "song.wrk"}, "ERROR: Invalid division 99999999999999999999\a\n"},
         {{"-d", "song.wrk", "a.svg"}, "ERROR: Invalid division song.wrk\a\n"},
         {{"-d", ""}, "ERROR: Invalid division \a\n"},
-        {{"-x", "song.wrk", "a.svg"}, "ERROR: Invalid option -x\a\n"},
-        {{"-q", "10", "-help"}, "ERROR: Invalid option -help\a\n"},
+        {{"-x", "song.wrk", "a.svg"}, "ERROR: Unknown option -x\a\n"},
+        {{"-q", "10", "-help"}, "ERROR: Unknown option -help\a\n"},
+        {{"-q0"}, "ERROR: Invalid pixels 0\a\n"},
     };
     for (const auto& c : cases) {
         RunResult r = run("wrkroll", c.args, "", dir.path());

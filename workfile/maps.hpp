@@ -15,6 +15,11 @@
 
 namespace workfile {
 
+// The division of a reader that is given none: the ticks per quarter note of
+// scorecomp's default scale. A division is 1 to kLargestDivision.
+inline constexpr std::uint16_t kDefaultDivision = 120;
+inline constexpr std::uint16_t kLargestDivision = 32767;
+
 struct Meter {
     std::uint8_t numerator = 4;
     std::uint8_t denCode = 2;  // the note value as a power of two: 2 is a quarter

@@ -2,7 +2,8 @@
 #include "common/console.hpp"
 #include "common/converter.hpp"
 #include "workfile/loop.hpp"
-#include "wrkmidi/cmdline.hpp"
+#include "common/options.hpp"
+#include "workfile/maps.hpp"
 #include "wrkmidi/song.hpp"
 
 namespace {
@@ -52,15 +53,17 @@ constexpr common::ConverterForm kForm = {
 
 int main(int argc, char** argv)
 {
-    wrkmidi::CommandLine line = wrkmidi::takeCommandLine(argc, argv, kForm.fatalForm);
+    std::uint16_t division = workfile::kDefaultDivision;
+    const common::ValueOption options[] = {{'d', "Invalid division", workfile::kLargestDivision, &division}};
+    std::vector<char*> names = common::takeConverterOptions(argc, argv, options, kForm.fatalForm);
     common::Conversion conversion(kForm);
-    common::startConversion(conversion, line.argc(), line.argv());
+    common::startConversion(conversion, static_cast<int>(names.size()) - 1, names.data());
     // Two passes: a source that cannot seek (a pipe) is read from a copy.
     if (!conversion.source.makeRewindable())
         common::failConversion(conversion, kForm.cannotOpenSource, conversion.names.source);
     workfile::checkWorkHeader(conversion);
 
-    wrkmidi::Song song(conversion, line.division);
+    wrkmidi::Song song(conversion, division);
     wrkmidi::gatherSong(song);
     wrkmidi::writeConductor(song);
     wrkmidi::writeTracks(song);

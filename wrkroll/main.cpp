@@ -1,6 +1,7 @@
 // wrkroll: draws a work file as a piano roll, a picture in SVG.
 #include "common/console.hpp"
 #include "common/converter.hpp"
+#include "common/options.hpp"
 #include "workfile/loop.hpp"
 #include "wrkroll/options.hpp"
 #include "wrkroll/roll.hpp"
@@ -50,13 +51,18 @@ constexpr common::ConverterForm kForm = {
 
 int main(int argc, char** argv)
 {
-    wrkroll::CommandLine line = wrkroll::takeCommandLine(argc, argv, kForm.fatalForm);
+    wrkroll::Settings settings;
+    const common::ValueOption options[] = {
+        {'q', "Invalid pixels", wrkroll::kLargestPixels, &settings.pixelsPerQuarter},
+        {'d', "Invalid division", workfile::kLargestDivision, &settings.division},
+    };
+    std::vector<char*> names = common::takeConverterOptions(argc, argv, options, kForm.fatalForm);
     common::Conversion conversion(kForm);
-    common::startConversion(conversion, line.nameCount(), line.names.data());
+    common::startConversion(conversion, static_cast<int>(names.size()) - 1, names.data());
     wrkroll::readTwice(conversion);
     workfile::checkWorkHeader(conversion);
 
-    wrkroll::Roll roll(conversion, line.settings);
+    wrkroll::Roll roll(conversion, settings);
     wrkroll::surveyRecords(conversion, roll.survey);
     wrkroll::planRoll(roll);
     wrkroll::drawHead(roll);
