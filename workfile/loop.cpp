@@ -26,4 +26,10 @@ void truncatedWorkFile(common::Conversion& c)
     common::sourceEndedEarly(c, kTruncatedFile);
 }
 
+void readableTwice(common::Conversion& c)
+{
+    if (!c.source.makeRewindable())
+        common::failConversion(c, c.form.cannotOpenSource, c.names.source);
+}
+
 }  // namespace workfile

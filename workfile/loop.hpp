@@ -32,6 +32,11 @@ void checkWorkHeader(common::Conversion& c);
 // The end of a reader's run when the next record ID cannot be read.
 [[noreturn]] void truncatedWorkFile(common::Conversion& c);
 
+// For a reader of two passes, before it reads: the source made readable
+// twice (a pipe is copied to an unnamed temporary file); a source that cannot
+// be is one that cannot be opened.
+void readableTwice(common::Conversion& c);
+
 template <typename Context>
 using RecordReader = void (*)(Context& context, RecordBody& body);
 
@@ -45,6 +50,19 @@ struct RecordLoop {
 // The next record ID, or -1 when the file has ended (or cannot be read) before it.
 int nextRecordID(common::InFile& stream);
 void unknownRecord(int id);
+
+// The reader of a record type that a reading has no use for.
+template <typename Context>
+void passOver(Context&, RecordBody&)
+{
+}
+
+// The truncated-file end of a reading whose state holds its conversion.
+template <typename Context>
+void truncatedRun(Context& context)
+{
+    truncatedWorkFile(context.conversion);
+}
 
 template <typename Context>
 void readRecords(common::InFile& stream, Context& context, const RecordLoop<Context>& loop)
@@ -65,6 +83,15 @@ void readRecords(common::InFile& stream, Context& context, const RecordLoop<Cont
         if (loop.afterRecord)
             loop.afterRecord(context);
     }
+}
+
+// A second pass: the records again from the first after the header.
+template <typename Context>
+void readRecordsAgain(common::Conversion& c, Context& context, const RecordLoop<Context>& loop)
+{
+    if (!c.source.rewind() || readQuimbalaHeader(c.source) == 0)
+        truncatedWorkFile(c);
+    readRecords(c.source, context, loop);
 }
 
 }  // namespace workfile

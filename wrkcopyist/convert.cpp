@@ -91,13 +91,7 @@ void readVarsA(Copy& copy, RecordBody& body)
     copy.header.keySig = keysig::copyistKeyWord(readVars(body).KeySig);
 }
 
-// Passed over by the loop.
-void skipQuietly(Copy&, RecordBody&) {}
-
-void truncatedFile(Copy& copy)
-{
-    truncatedWorkFile(copy.conversion);
-}
+constexpr RecordReader<Copy> skipQuietly = passOver<Copy>;
 
 // Record readers by record ID; IDs without a reader (9 among them) are unknown.
 constexpr RecordReader<Copy> kReaders[9] = {
@@ -118,7 +112,7 @@ void writeStreamHeader(Copy& copy)
 
 void convertRecords(Copy& copy)
 {
-    readRecords(copy.conversion.source, copy, {kReaders, truncatedFile});
+    readRecords(copy.conversion.source, copy, {kReaders, truncatedRun<Copy>});
 }
 
 void finishStream(Copy& copy)

@@ -47,11 +47,6 @@ void checkWritten(Export& e)
         common::targetWriteFailed(e.conversion);
 }
 
-void truncatedFile(Export& e)
-{
-    truncatedWorkFile(e.conversion);
-}
-
 // Record readers by record ID; IDs without a reader are unknown.
 constexpr RecordReader<Export> kReaders[10] = {
     nullptr,        readTrackStats, readTrackEvents, readVarsA,   readTempoMap,
@@ -171,7 +166,7 @@ void readTrackOffset(Export&, RecordBody&)
 
 void convertRecords(Export& e)
 {
-    readRecords(e.conversion.source, e, {kReaders, truncatedFile, checkWritten});
+    readRecords(e.conversion.source, e, {kReaders, truncatedRun<Export>, checkWritten});
     e.fAsc.put("\n\n[END]\n");
     common::finishConversion(e.conversion);
 }

@@ -52,12 +52,7 @@ void takeSysex(Song& song, RecordBody& body)
 }
 
 // Region memory, comments and track offsets have no MIDI meaning.
-void passOver(Song&, RecordBody&) {}
-
-void truncated(Song& song)
-{
-    truncatedWorkFile(song.conversion);
-}
+constexpr RecordReader<Song> passOver = workfile::passOver<Song>;
 
 constexpr RecordReader<Song> kReaders[10] = {
     nullptr,      takeTrackStats, countTrack, takeVars, takeTempoMap,
@@ -68,7 +63,7 @@ constexpr RecordReader<Song> kReaders[10] = {
 
 void gatherSong(Song& song)
 {
-    readRecords(song.conversion.source, song, {kReaders, truncated});
+    readRecords(song.conversion.source, song, {kReaders, truncatedRun<Song>});
 }
 
 }  // namespace wrkmidi

@@ -58,9 +58,7 @@ int main(int argc, char** argv)
     std::vector<char*> names = common::takeConverterOptions(argc, argv, options, kForm.fatalForm);
     common::Conversion conversion(kForm);
     common::startConversion(conversion, static_cast<int>(names.size()) - 1, names.data());
-    // Two passes: a source that cannot seek (a pipe) is read from a copy.
-    if (!conversion.source.makeRewindable())
-        common::failConversion(conversion, kForm.cannotOpenSource, conversion.names.source);
+    workfile::readableTwice(conversion);
     workfile::checkWorkHeader(conversion);
 
     wrkmidi::Song song(conversion, division);

@@ -129,18 +129,11 @@ void writeTrack(Song& song, RecordBody& body)
     writeTrackChunk(song, song.track);
 }
 
-void passOver(Song&, RecordBody&) {}
-
-void truncated(Song& song)
-{
-    truncatedWorkFile(song.conversion);
-}
-
 // Every record but the track events records has been read in the first pass,
 // unknown ones told there: here they are all passed over in silence.
 constexpr auto kReaders = [] {
     std::array<RecordReader<Song>, kEndRecord> readers{};
-    readers.fill(passOver);
+    readers.fill(passOver<Song>);
     readers[kTrackEvents] = writeTrack;
     return readers;
 }();
@@ -159,10 +152,7 @@ void writeTrackChunk(Song& song, const midiout::TrackBody& body)
 
 void writeTracks(Song& song)
 {
-    if (!song.conversion.source.rewind())
-        truncatedWorkFile(song.conversion);
-    song.conversion.source.skip(kHeaderSize);
-    readRecords(song.conversion.source, song, {kReaders, truncated});
+    readRecordsAgain(song.conversion, song, {kReaders, truncatedRun<Song>});
 }
 
 }  // namespace wrkmidi

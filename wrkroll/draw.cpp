@@ -120,13 +120,6 @@ void drawTrack(Roll& roll, RecordBody& body)
     put(roll, "</g>\n");
 }
 
-void passOver(Roll&, RecordBody&) {}
-
-void truncated(Roll& roll)
-{
-    truncatedWorkFile(roll.conversion);
-}
-
 // A write that failed ends the run as soon as its record is done.
 void checkWritten(Roll& roll)
 {
@@ -138,7 +131,7 @@ void checkWritten(Roll& roll)
 // other record: the survey has said what there was to say about them.
 constexpr auto kDrawReaders = [] {
     std::array<RecordReader<Roll>, kEndRecord> readers{};
-    readers.fill(passOver);
+    readers.fill(passOver<Roll>);
     readers[kTrackEvents] = drawTrack;
     return readers;
 }();
@@ -154,12 +147,6 @@ void tellReducedScale(const Roll& roll)
 }
 
 }  // namespace
-
-void readTwice(common::Conversion& c)
-{
-    if (!c.source.makeRewindable())
-        truncatedWorkFile(c);
-}
 
 void planRoll(Roll& roll)
 {
@@ -205,10 +192,7 @@ void drawHead(Roll& roll)
 
 void drawTracks(Roll& roll)
 {
-    common::InFile& source = roll.conversion.source;
-    if (!source.rewind() || readQuimbalaHeader(source) == 0)
-        truncatedWorkFile(roll.conversion);
-    readRecords(source, roll, {kDrawReaders, truncated, checkWritten});
+    readRecordsAgain(roll.conversion, roll, {kDrawReaders, truncatedRun<Roll>, checkWritten});
 }
 
 void drawLegend(Roll& roll)

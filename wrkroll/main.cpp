@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     std::vector<char*> names = common::takeConverterOptions(argc, argv, options, kForm.fatalForm);
     common::Conversion conversion(kForm);
     common::startConversion(conversion, static_cast<int>(names.size()) - 1, names.data());
-    wrkroll::readTwice(conversion);
+    workfile::readableTwice(conversion);
     workfile::checkWorkHeader(conversion);
 
     wrkroll::Roll roll(conversion, settings);

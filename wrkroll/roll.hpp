@@ -34,9 +34,6 @@ struct Roll {
     std::array<std::string, 256> rowOfKey;  // the y of each key's row, as written
 };
 
-// Makes the source readable twice; call before reading it.
-void readTwice(common::Conversion& c);
-
 // The picture's layout from the survey; says on standard error when the roll
 // is drawn at a smaller scale than asked.
 void planRoll(Roll& roll);

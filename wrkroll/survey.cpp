@@ -63,12 +63,7 @@ void takeMeterMap(SurveyPass& pass, RecordBody& body)
 
 // The settings, sysex buffers, regions, comments and track offsets have no
 // place in the picture.
-void passOver(SurveyPass&, RecordBody&) {}
-
-void truncated(SurveyPass& pass)
-{
-    truncatedWorkFile(pass.conversion);
-}
+constexpr RecordReader<SurveyPass> passOver = workfile::passOver<SurveyPass>;
 
 // Readers by record ID; IDs without a reader are unknown.
 constexpr RecordReader<SurveyPass> kReaders[10] = {
@@ -93,7 +88,7 @@ const std::string& Survey::nameOf(std::uint16_t tnum) const
 void surveyRecords(common::Conversion& c, Survey& survey)
 {
     SurveyPass pass{c, survey};
-    readRecords(c.source, pass, {kReaders, truncated});
+    readRecords(c.source, pass, {kReaders, truncatedRun<SurveyPass>});
 }
 
 }  // namespace wrkroll
