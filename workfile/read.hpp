@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "common/binfile.hpp"
@@ -78,12 +79,9 @@ std::size_t readLstring(RecordBody& body, char* buffer, std::size_t len);
 std::uint32_t countHeld(RecordBody& body, std::uint32_t announced, std::size_t size, std::string_view record,
                         std::string_view entries);
 
-// Inline, so that the event is not packed into registers and unpacked again
-// through memory on its way out: one read of eight bytes.
-inline st_event_20 readEvent(RecordBody& body)
+// The event of the eight bytes at `bytes`.
+inline st_event_20 eventAt(const unsigned char* bytes)
 {
-    unsigned char bytes[kEventSize];
-    body.read(bytes, sizeof bytes);
     st_event_20 event;
     event.time = (bytes[0] | bytes[1] << 8 | static_cast<std::uint32_t>(bytes[2]) << 16) & kTimeMask;
     event.stat = bytes[3];
@@ -91,6 +89,35 @@ inline st_event_20 readEvent(RecordBody& body)
     event.data[1] = bytes[5];
     event.dur = static_cast<std::uint16_t>(bytes[6] | bytes[7] << 8);
     return event;
+}
+
+// Inline, so that the event is not packed into registers and unpacked again
+// through memory on its way out: one read of eight bytes.
+inline st_event_20 readEvent(RecordBody& body)
+{
+    unsigned char bytes[kEventSize];
+    body.read(bytes, sizeof bytes);
+    return eventAt(bytes);
+}
+
+// A track's events a batch at a time, for the readers that go through
+// millions of them: `take` is called with each batch of at most kEventBatch
+// events, in order, until `count` events have been read.
+inline constexpr std::size_t kEventBatch = 512;
+
+template <typename Take>
+void readEvents(RecordBody& body, std::uint32_t count, Take&& take)
+{
+    unsigned char bytes[kEventBatch * kEventSize];
+    st_event_20 events[kEventBatch];
+    while (count > 0) {
+        std::size_t n = count < kEventBatch ? count : kEventBatch;
+        body.read(bytes, n * kEventSize);
+        for (std::size_t k = 0; k < n; ++k)
+            events[k] = eventAt(bytes + k * kEventSize);
+        take(std::span<const st_event_20>(events, n));
+        count -= static_cast<std::uint32_t>(n);
+    }
 }
 st_meter20 readMeter(RecordBody& body);
 st_tempo20 readTempo(RecordBody& body);

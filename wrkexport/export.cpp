@@ -84,20 +84,22 @@ void readTrackEvents(Export& e, RecordBody& body)
 {
     TrackEventsHead head = readTrackEventsHead(body);
     startSection(e, asciifile::kStreamHeader);
-    e.fAsc.print(common::format<"%u\n%u\n">, head.tnum, head.numEvents);
-    for (unsigned k = 0; k < head.numEvents; ++k) {
-        st_event_20 event = readEvent(body);
-        const asciifile::EventKind* kind = asciifile::kindOfStatus(event.stat);
-        e.fAsc.print(kEventPrefix, event.stat & 0x0F, event.time, kindsym(event.stat));
-        // An event of no known kind keeps all its values on a line of its own.
-        int values = kind ? kind->dataCount : 3;
-        if (values == 3)
-            e.fAsc.print(kThreeData, event.data[0], event.data[1], event.dur);
-        else if (values == 2)
-            e.fAsc.print(kTwoData, event.data[0], event.data[1]);
-        else
-            e.fAsc.print(kOneData, event.data[0]);
-    }
+    common::TextOut& asc = e.fAsc;
+    asc.print(common::format<"%u\n%u\n">, head.tnum, head.numEvents);
+    readEvents(body, head.numEvents, [&asc](std::span<const st_event_20> events) {
+        for (const st_event_20& event : events) {
+            const asciifile::EventKind* kind = asciifile::kindOfStatus(event.stat);
+            asc.print(kEventPrefix, event.stat & 0x0F, event.time, kindsym(event.stat));
+            // An event of no known kind keeps all its values on a line of its own.
+            int values = kind ? kind->dataCount : 3;
+            if (values == 3)
+                asc.print(kThreeData, event.data[0], event.data[1], event.dur);
+            else if (values == 2)
+                asc.print(kTwoData, event.data[0], event.data[1]);
+            else
+                asc.print(kOneData, event.data[0]);
+        }
+    });
 }
 
 void readVarsA(Export& e, RecordBody& body)

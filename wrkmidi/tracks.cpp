@@ -101,8 +101,9 @@ void writeNames(Song& song, std::uint16_t tnum)
 void readEvents(Song& song, RecordBody& body, unsigned count)
 {
     song.events.clear();
-    for (unsigned k = 0; k < count; ++k)
-        song.events.push_back(readEvent(body));
+    readEvents(body, count, [&song](std::span<const st_event_20> events) {
+        song.events.insert(song.events.end(), events.begin(), events.end());
+    });
     auto byTime = [](const st_event_20& a, const st_event_20& b) { return a.time < b.time; };
     if (!std::is_sorted(song.events.begin(), song.events.end(), byTime))
         std::stable_sort(song.events.begin(), song.events.end(), byTime);

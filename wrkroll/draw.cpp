@@ -112,11 +112,11 @@ void drawTrack(Roll& roll, RecordBody& body)
     put(roll, "<g class=\"track\" fill=\"");
     put(roll, colourOf(row));
     put(roll, "\">\n");
-    for (unsigned k = 0; k < roll.survey.tracks[row].events; ++k) {
-        st_event_20 event = readEvent(body);
-        if (isNote(event.stat))
-            drawNote(roll, event);
-    }
+    readEvents(body, roll.survey.tracks[row].events, [&roll](std::span<const st_event_20> events) {
+        for (const st_event_20& event : events)
+            if (isNote(event.stat))
+                drawNote(roll, event);
+    });
     put(roll, "</g>\n");
 }
 

@@ -37,13 +37,14 @@ void takeTrackEvents(SurveyPass& pass, RecordBody& body)
 {
     TrackEventsHead head = readTrackEventsHead(body);
     TrackRow row{head.tnum, head.numEvents, 0};
-    for (unsigned k = 0; k < head.numEvents; ++k) {
-        st_event_20 event = readEvent(body);
-        if (!isNote(event.stat))
-            continue;
-        ++row.notes;
-        takeNote(pass.survey, event);
-    }
+    readEvents(body, head.numEvents, [&](std::span<const st_event_20> events) {
+        for (const st_event_20& event : events) {
+            if (isNote(event.stat)) {
+                ++row.notes;
+                takeNote(pass.survey, event);
+            }
+        }
+    });
     pass.survey.tracks.push_back(row);
 }
 
