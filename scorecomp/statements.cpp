@@ -180,12 +180,22 @@ void addPatch(Builder& b, std::int16_t node)
     newEvent(b, kProgramEvent).data1 = program;
 }
 
+namespace {
+
+// An event of two values at the current time, then its step: CCONT's and KAT's.
+void addTwoValues(Builder& b, std::int16_t kind, std::int16_t stepNode, std::int16_t firstNode, std::int16_t secondNode)
+{
+    VoiceEvent& event = newEvent(b, kind);
+    takeStep(b, event, nodeValue(b, stepNode));
+    event.data1 = nodeValue(b, firstNode);
+    event.data2 = nodeValue(b, secondNode);
+}
+
+}  // namespace
+
 void addController(Builder& b, std::int16_t stepNode, std::int16_t controllerNode, std::int16_t valueNode)
 {
-    VoiceEvent& event = newEvent(b, kControllerEvent);
-    takeStep(b, event, nodeValue(b, stepNode));
-    event.data1 = nodeValue(b, controllerNode);
-    event.data2 = nodeValue(b, valueNode);
+    addTwoValues(b, kControllerEvent, stepNode, controllerNode, valueNode);
 }
 
 void addBend(Builder& b, std::int16_t stepNode, std::int16_t amountNode)
@@ -202,10 +212,7 @@ void addBend(Builder& b, std::int16_t stepNode, std::int16_t amountNode)
 
 void addKeyPressure(Builder& b, std::int16_t stepNode, std::int16_t pitchNode, std::int16_t valueNode)
 {
-    VoiceEvent& event = newEvent(b, kKeyPressureEvent);
-    takeStep(b, event, nodeValue(b, stepNode));
-    event.data1 = nodeValue(b, pitchNode);
-    event.data2 = nodeValue(b, valueNode);
+    addTwoValues(b, kKeyPressureEvent, stepNode, pitchNode, valueNode);
 }
 
 void addChannelPressure(Builder& b, std::int16_t stepNode, std::int16_t valueNode)
