@@ -29,15 +29,15 @@ void putVarLen(Bytes& out, std::uint32_t v)
     out.push_back(groups[0]);
 }
 
-void putChunkHead(Bytes& out, const char (&type)[5], std::uint32_t length)
+void putChunkHead(Bytes& out, std::string_view type, std::uint32_t length)
 {
-    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), type.begin(), type.end());
     putBE32(out, length);
 }
 
 void putHeaderChunk(Bytes& out, std::uint16_t format, std::uint16_t tracks, std::uint16_t division)
 {
-    putChunkHead(out, "MThd", kHeaderLength);
+    putChunkHead(out, smf::kHeaderId, kHeaderLength);
     putBE16(out, format);
     putBE16(out, tracks);
     putBE16(out, division);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "midiout/format.hpp"
+
 namespace midiout {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -18,20 +20,16 @@ inline constexpr std::uint32_t kMaxTempo = 0xFFFFFF;
 
 inline constexpr std::size_t kHeaderLength = 6;
 
-// Meta event types.
-enum MetaType : std::uint8_t {
-    kText = 0x01,
-    kTrackName = 0x03,
-    kEndOfTrack = 0x2F,
-    kSetTempo = 0x51,
-    kTimeSignature = 0x58,
-    kKeySignature = 0x59,
-};
-
-// Status bytes of the messages that are not channel messages.
-inline constexpr std::uint8_t kSysex = 0xF0;
-inline constexpr std::uint8_t kSysexEscape = 0xF7;
-inline constexpr std::uint8_t kMeta = 0xFF;
+using smf::kEndOfTrack;
+using smf::kKeySignature;
+using smf::kMeta;
+using smf::kSetTempo;
+using smf::kSysex;
+using smf::kSysexEscape;
+using smf::kText;
+using smf::kTimeSignature;
+using smf::kTrackName;
+using smf::MetaType;
 
 void putBE16(Bytes& out, std::uint16_t v);
 void putBE32(Bytes& out, std::uint32_t v);
@@ -39,8 +37,8 @@ void putBE32(Bytes& out, std::uint32_t v);
 // a value above kMaxVarLen is written as kMaxVarLen.
 void putVarLen(Bytes& out, std::uint32_t v);
 
-// A chunk's type and length, to be followed by `length` body bytes.
-void putChunkHead(Bytes& out, const char (&type)[5], std::uint32_t length);
+// A chunk's four-byte type and its length, to be followed by `length` body bytes.
+void putChunkHead(Bytes& out, std::string_view type, std::uint32_t length);
 // The whole header chunk.
 void putHeaderChunk(Bytes& out, std::uint16_t format, std::uint16_t tracks, std::uint16_t division);
 

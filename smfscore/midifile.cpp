@@ -7,27 +7,15 @@
 #include <string>
 
 #include "common/console.hpp"
+#include "midiout/format.hpp"
 
 namespace smfscore {
 
 namespace {
 
-constexpr std::string_view kHeaderId = "MThd";
-constexpr std::string_view kTrackId = "MTrk";
-
-constexpr Byte kMeta = 0xFF;
-constexpr Byte kSysex = 0xF0;
-constexpr Byte kEscape = 0xF7;
-
-// Meta event types with fields of their own.
-constexpr Byte kSequenceNumber = 0x00;
-constexpr Byte kLastTextType = 0x0F;
-constexpr Byte kEndOfTrack = 0x2F;
-constexpr Byte kTempo = 0x51;
-constexpr Byte kSmpte = 0x54;
-constexpr Byte kTimeSignature = 0x58;
-constexpr Byte kKeySignature = 0x59;
-constexpr Byte kSequencerSpecific = 0x7F;
+using namespace smf;
+constexpr Byte kEscape = kSysexEscape;
+constexpr Byte kTempo = kSetTempo;
 
 const Byte kNoBytes[1] = {0};
 

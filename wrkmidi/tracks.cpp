@@ -144,7 +144,7 @@ constexpr auto kReaders = [] {
 void writeTrackChunk(Song& song, const midiout::TrackBody& body)
 {
     midiout::Bytes head;
-    midiout::putChunkHead(head, "MTrk", static_cast<std::uint32_t>(body.bytes().size()));
+    midiout::putChunkHead(head, smf::kTrackId, static_cast<std::uint32_t>(body.bytes().size()));
     song.fMidi.write(head.data(), head.size());
     song.fMidi.write(body.bytes().data(), body.bytes().size());
     if (song.fMidi.failed())
