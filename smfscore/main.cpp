@@ -3,7 +3,7 @@
 #include "common/console.hpp"
 #include "smfscore/collect.hpp"
 #include "smfscore/driver.hpp"
-#include "smfscore/midifile.hpp"
+#include "smf/read.hpp"
 
 namespace {
 
@@ -50,7 +50,8 @@ int main(int argc, char** argv)
     std::string name = takeOptions(argc, argv, settings);
     Collection collection(settings);
     openInput(collection.input, name);
-    Mf_read(collection.reading, collection);
+    if (!smf::Mf_read(collection.reading, collection))
+        fatalError(collection.reading.failure.message);
     collection.input.close();
     finish();
 }
