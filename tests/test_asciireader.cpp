@@ -42,19 +42,25 @@ public:
     std::vector<std::vector<st_tempo20>> tempoMaps;
     std::vector<Sysex> sysex;
 
-    void writeVars(const st_varsA& v) override { note("VARS"), vars.push_back(v); }
-    void writeTrackStats(const TrackStats& t) override { note("TRACK"), tracks.push_back(t); }
-    void writeTrackEvents(std::uint16_t tnum, std::span<const st_event_20> e) override
+    bool writeVars(const st_varsA& v) override { return note("VARS"), vars.push_back(v), true; }
+    bool writeTrackStats(const TrackStats& t) override { return note("TRACK"), tracks.push_back(t), true; }
+    bool writeTrackEvents(std::uint16_t tnum, std::span<const st_event_20> e) override
     {
-        note("STREAM"), streams.push_back({tnum, {e.begin(), e.end()}});
+        return note("STREAM"), streams.push_back({tnum, {e.begin(), e.end()}}), true;
     }
-    void writeMeterMap(std::span<const st_meter20> e) override { note("METERMAP"), meterMaps.emplace_back(e.begin(), e.end()); }
-    void writeTempoMap(std::span<const st_tempo20> e) override { note("TEMPOMAP"), tempoMaps.emplace_back(e.begin(), e.end()); }
-    void writeSysxBuffer(const SysexHead& head, std::span<const std::uint8_t> data) override
+    bool writeMeterMap(std::span<const st_meter20> e) override
     {
-        note("SYSX"), sysex.push_back({head, {data.begin(), data.end()}});
+        return note("METERMAP"), meterMaps.emplace_back(e.begin(), e.end()), true;
     }
-    void writeEndRecord() override { note("END"); }
+    bool writeTempoMap(std::span<const st_tempo20> e) override
+    {
+        return note("TEMPOMAP"), tempoMaps.emplace_back(e.begin(), e.end()), true;
+    }
+    bool writeSysxBuffer(const SysexHead& head, std::span<const std::uint8_t> data) override
+    {
+        return note("SYSX"), sysex.push_back({head, {data.begin(), data.end()}}), true;
+    }
+    bool writeEndRecord() override { return note("END"), true; }
 
 private:
     void note(const char* section) { order += order.empty() ? section : std::string(" ") + section; }

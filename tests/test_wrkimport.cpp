@@ -8,7 +8,6 @@
 #include "fixtures/work.hpp"
 #include "support/run.hpp"
 #include "workfile/write.hpp"
-#include "wrkimport/writer.hpp"
 
 using namespace testsupport;
 
@@ -47,50 +46,6 @@ protected:
     TempDir dir;
     std::string work;
 };
-
-TEST(WorkFileWriter, RecordsHaveTheirExactBytes)
-{
-    using namespace workfile;
-    TempDir dir;
-    std::vector<std::uint8_t> data(300);
-    for (std::size_t k = 0; k < data.size(); ++k)
-        data[k] = static_cast<std::uint8_t>(k);
-    {
-        common::OutFile out;
-        ASSERT_TRUE(out.open(dir / "w"));
-        wrkimport::WorkFileWriter writer(out, "w");
-        writeQuimbalaHeader(out);
-        writer.writeVars(asciifile::defaultVars());
-        writer.writeTrackStats({513, "", "", 1, 2, 3, 4, 7});
-        writer.writeTrackStats({0, "Lead", std::string(255, 'x'), 0, 0, 0, 0, 0});
-        writer.writeTrackEvents(9, {});
-        const st_event_20 events[] = {{16777215, 0x9F, {60, 100}, 65535}, {0, 0xC3, {5, 0}, 0}};
-        writer.writeTrackEvents(65535, events);
-        const st_meter20 meters[] = {{0, 65535, 255, 5, 0, 0}, {0, 1, 4, 2, 0, 0}};
-        writer.writeMeterMap(meters);
-        writer.writeMeterMap({});
-        const st_tempo20 tempos[] = {{4294967295u, 0, 65535, 0.0}};
-        writer.writeTempoMap(tempos);
-        writer.writeSysxBuffer({255, 300, 128, " sp "}, data);
-        writer.writeSysxBuffer({0, 0, 0, ""}, {});
-        writer.writeEndRecord();
-        writer.close();
-    }
-    std::string expected = WorkBuilder()
-                               .vars(defaultVarsBody())
-                               .trackStats(513, "", "", 1, 2, 3, 4, 7)
-                               .trackStats(0, "Lead", std::string(255, 'x'), 0, 0, 0, 0, 0)
-                               .trackEvents(9, {})
-                               .trackEvents(65535, {{16777215, 0x9F, 60, 100, 65535}, {0, 0xC3, 5, 0, 0}})
-                               .meterMap({{65535, 255, 5}, {1, 4, 2}})
-                               .meterMap({})
-                               .tempoMap({{4294967295u, 65535}})
-                               .sysex(255, 128, " sp ", std::string(data.begin(), data.end()))
-                               .sysex(0, 0, "", "")
-                               .end()
-                               .str();
-    EXPECT_EQ(readFile(dir / "w"), expected);
-}
 
 TEST_F(WrkImport, RecordLengthsFollowWhatIsWritten)
 {

@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     common::OutFile fWrk;
     fWrk.attach(conversion.target.fd());
     conversion.writer = &fWrk;
-    WorkFileWriter writer(fWrk, conversion.names.target, &conversion.onFailure);
+    ImportSink writer(fWrk, conversion.names.target, conversion.onFailure);
     workfile::writeQuimbalaHeader(fWrk);
     // A long file has many section lines: they go out in blocks, and quit() sends the rest.
     common::err().setAutoFlush(false);
