@@ -47,6 +47,12 @@ void startConversion(Conversion& c, int argc, char** argv)
     atQuit(closeRunning);
 }
 
+void readSourceTwice(Conversion& c)
+{
+    if (!c.source.makeRewindable())
+        failConversion(c, c.form.cannotOpenSource, c.names.source);
+}
+
 void failConversion(Conversion& c, std::string_view what, std::string_view detail)
 {
     c.onFailure = Partial::Remove;

@@ -45,6 +45,11 @@ struct Conversion {
 // the conversion's files are closed first, the target as onFailure says.
 void startConversion(Conversion& c, int argc, char** argv);
 
+// For a converter that reads its source twice, before it reads: the source
+// made readable twice (a pipe is copied to an unnamed temporary file); a
+// source that cannot be is one that cannot be opened.
+void readSourceTwice(Conversion& c);
+
 // Ends the run with "what" and "detail" in the converter's form, status 1,
 // the target as it was.
 [[noreturn]] void failConversion(Conversion& c, std::string_view what, std::string_view detail);

@@ -232,10 +232,26 @@ TEST(RecordLoop, BodiesOfEverySizeKeepTheReadingInStep)
     Input in(file.substr(kHeaderSize), 0);
     Seen seen;
     testing::internal::CaptureStdout();
-    readRecords(in.stream, seen, RecordLoop<Seen>{kReaders, [](Seen&) { std::abort(); }});
+    EXPECT_EQ(readRecords(in.stream, seen, RecordLoop<Seen>{kReaders}), RecordsEnd::EndRecord);
     common::out().flush();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown record type 200, skipping...\n");
     EXPECT_EQ(seen.log, "stats 7;stats 3;events 2;stats 8;");
+}
+
+TEST(RecordLoop, AFileCutShortIsToldToTheCaller)
+{
+    struct Seen {
+        int records = 0;
+    };
+    constexpr RecordReader<Seen> kReaders[2] = {nullptr, [](Seen& s, RecordBody&) { ++s.records; }};
+    // One whole record, then the file ends where the next record ID should be.
+    std::string file = WorkBuilder().record(1, Bytes().u16(7).str()).str();
+    Input in(file.substr(kHeaderSize), 0);
+    Seen seen;
+    EXPECT_EQ(readRecords(in.stream, seen, RecordLoop<Seen>{kReaders}), RecordsEnd::Truncated);
+    EXPECT_EQ(seen.records, 1);
+    EXPECT_EQ(readRecordsAgain(in.stream, seen, RecordLoop<Seen>{kReaders}), RecordsEnd::Truncated)
+        << "the stream holds no header to go back to";
 }
 
 TEST(Maps, MeasuresStartWhereTheMetersBeforeThemEnd)

@@ -46,11 +46,14 @@ int main(int argc, char** argv)
 {
     common::Conversion conversion(kForm);
     common::startConversion(conversion, argc, argv);
-    workfile::checkWorkHeader(conversion);
+    if (workfile::readQuimbalaHeader(conversion.source) == 0)
+        common::failConversion(conversion, workfile::kNotAWorkFile, "");
 
     wrkcopyist::Copy copy(conversion);
     wrkcopyist::writeStreamHeader(copy);
     wrkcopyist::convertRecords(copy);
     wrkcopyist::finishStream(copy);
+    common::finishConversion(conversion);
+    wrkcopyist::reportStream(copy);
     common::quit(0);
 }

@@ -168,9 +168,9 @@ void readTrackOffset(Export&, RecordBody&)
 
 void convertRecords(Export& e)
 {
-    readRecords(e.conversion.source, e, {kReaders, truncatedRun<Export>, checkWritten});
+    if (readRecords(e.conversion.source, e, {kReaders, checkWritten}) == RecordsEnd::Truncated)
+        common::sourceEndedEarly(e.conversion, kTruncatedFile);
     e.fAsc.put("\n\n[END]\n");
-    common::finishConversion(e.conversion);
 }
 
 }  // namespace wrkexport

@@ -47,10 +47,12 @@ int main(int argc, char** argv)
 {
     common::Conversion conversion(kForm);
     common::startConversion(conversion, argc, argv);
-    workfile::checkWorkHeader(conversion);
+    if (workfile::readQuimbalaHeader(conversion.source) == 0)
+        common::failConversion(conversion, workfile::kNotAWorkFile, "");
 
     wrkexport::Export e(conversion);
     wrkexport::writeCommentBlock(e);
     wrkexport::convertRecords(e);
+    common::finishConversion(conversion);
     common::quit(0);
 }

@@ -153,7 +153,8 @@ void writeTrackChunk(Song& song, const smf::TrackBody& body)
 
 void writeTracks(Song& song)
 {
-    readRecordsAgain(song.conversion, song, {kReaders, truncatedRun<Song>});
+    if (readRecordsAgain(song.conversion.source, song, {kReaders}) == RecordsEnd::Truncated)
+        common::sourceEndedEarly(song.conversion, kTruncatedFile);
 }
 
 }  // namespace wrkmidi
