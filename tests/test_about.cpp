@@ -1,4 +1,4 @@
-// --help and --version on all six programs: the answer on standard output
+// --help and --version on every program: the answer on standard output
 // with status 0, and only for that one argument alone; every other command
 // line, a file of that name included, runs the program as before.
 #include <gtest/gtest.h>
@@ -28,6 +28,8 @@ const Program kPrograms[] = {
      "Quimbala 2.0 (TM) to Copyist File Interface Utility"},
     {"wrkmidi", "usage: wrkmidi [-d division] [work-file [midi-file]]\n",
      "Quimbala (TM) Release 2.0 .WRK ===> .MID File Conversion Utility"},
+    {"midiwrk", "usage: midiwrk [-d division] [midi-file [work-file]]\n",
+     "Quimbala (TM) Release 2.0 .MID ===> .WRK File Conversion Utility"},
 };
 
 TEST(About, HelpIsTheUsageAndADescriptionWithoutTheBanner)
@@ -84,6 +86,8 @@ TEST(About, EveryOtherCommandLineRunsTheProgramAsBefore)
         // wrkmidi takes words before the names as options.
         {"wrkmidi", {"--help", "x.mid"}, "ERROR: Unknown option --help\a\n"},
         {"wrkmidi", {"--", "--help", "x.mid"}, "ERROR: Cannot open Quimbala file --help.WRK\a\n"},
+        {"midiwrk", {"--version", "x.wrk"}, "ERROR: Unknown option --version\a\n"},
+        {"midiwrk", {"--", "--help", "x.wrk"}, "ERROR: Cannot open MIDI file --help.MID\a\n"},
         // The compilers know an option by its second character: '-' and 'h' are none.
         {"scorecomp", {"--help", "song.sco"}, "scorecomp [-m] [-p poff] [-s scale] filename\n"},
         {"scorecomp", {"-help"}, "scorecomp [-m] [-p poff] [-s scale] filename\n"},
@@ -106,6 +110,7 @@ TEST(About, AFileOfThatNameIsReachedThroughItsPath)
     writeFile(dir / "--help.ASC", "[END]\r\n");
     writeFile(dir / "--help", "VCO\nEND\n");
     writeFile(dir / "--version", midiFile(0, 96, {Track().endOfTrack()}));
+    writeFile(dir / "--help.MID", midiFile(0, 96, {Track().endOfTrack()}));
     const struct {
         const char* program;
         std::vector<std::string> args;
@@ -117,6 +122,7 @@ TEST(About, AFileOfThatNameIsReachedThroughItsPath)
         {"wrkmidi", {"./--help", "out.mid"}, "out.mid"},
         {"scorecomp", {"./--help"}, ""},
         {"smfscore", {"./--version"}, ""},
+        {"midiwrk", {"./--help", "out.wrk"}, "out.wrk"},
     };
     for (const auto& c : cases) {
         RunResult r = run(c.program, c.args, "", dir.path());
