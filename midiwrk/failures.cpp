@@ -23,7 +23,7 @@ constexpr FailureLine kFailureLines[] = {
     {MidiError::EndInChunk, "MIDI file cut short: the file ends inside a chunk", true, ""},
     {MidiError::ChunkPastEnd, "MIDI file cut short: the chunk", false, " runs past the end of the file"},
     {MidiError::NoRunningStatus, "Running status with no status before it", false, ""},
-    {MidiError::UnexpectedByte, "Unexpected status byte", false, ""},
+    {MidiError::UnexpectedByte, "No event begins with byte", false, ""},
     {MidiError::SysexNotContinued, "Sysex message without its continuation", false, ""},
     {MidiError::NoTracks, "No tracks announced in the MIDI file header", false, ""},
     {MidiError::OutOfMemory, "Out of memory reading the MIDI file", true, ""},
