@@ -105,9 +105,12 @@ inline constexpr std::uint32_t kNoEvent = UINT32_MAX;
 // The MIDI track being read in the second pass.
 struct HeldTrack {
     std::vector<HeldEvent> events;
-    // The unended notes of each channel and key, earliest first, linked through nextOpen.
+    // The unended notes of each channel and key, earliest first, linked through
+    // nextOpen; cleared only after a track with notes, so that many small
+    // tracks cost little.
     std::array<std::uint32_t, 16 * 128> firstOpen;
     std::array<std::uint32_t, 16 * 128> lastOpen;
+    bool haveNotes = true;
     std::uint16_t channels = 0;  // a bit for each channel its events use
     bool haveChannelEvent = false;
     bool haveName1 = false;

@@ -31,8 +31,11 @@ std::size_t openIndex(std::int16_t channel, std::int16_t key)
 void clearTrack(HeldTrack& t)
 {
     t.events.clear();
-    t.firstOpen.fill(kNoEvent);
-    t.lastOpen.fill(kNoEvent);
+    if (t.haveNotes) {
+        t.firstOpen.fill(kNoEvent);
+        t.lastOpen.fill(kNoEvent);
+    }
+    t.haveNotes = false;
     t.channels = 0;
     t.haveChannelEvent = t.haveName1 = t.haveName2 = t.ended = false;
     t.name1.clear();
@@ -109,6 +112,8 @@ bool writeTrack(Song& song, std::uint16_t mask, const std::string& name1, const 
 void endOpenNotes(Song& song)
 {
     HeldTrack& t = song.track;
+    if (!t.haveNotes)
+        return;
     for (std::uint32_t first : t.firstOpen) {
         for (std::uint32_t k = first; k != kNoEvent; k = t.events[k].nextOpen) {
             t.events[k].end = t.endTick;
@@ -176,6 +181,7 @@ private:
         if (velocity == 0)
             return Mf_onNoteOff(channel, key, velocity);
         add(kNoteOn, channel, key, velocity);
+        t().haveNotes = true;
         std::uint32_t index = static_cast<std::uint32_t>(t().events.size() - 1);
         std::size_t slot = openIndex(channel, key);
         if (t().lastOpen[slot] == kNoEvent)
