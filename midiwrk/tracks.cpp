@@ -7,7 +7,6 @@
 
 #include "midiwrk/song.hpp"
 #include "smf/format.hpp"
-#include "workfile/write.hpp"
 
 namespace midiwrk {
 
