@@ -1,12 +1,12 @@
 # How the fuzzing tools run each program; sourced by fuzz/campaign and fuzz/corpus.
 # shellcheck shell=bash
 
-all_programs=(wrkexport wrkimport scorecomp smfscore wrkcopyist wrkmidi wrkroll)
+all_programs=(wrkexport wrkimport scorecomp smfscore wrkcopyist wrkmidi wrkroll midiwrk)
 declare -A dictionary_of=([wrkexport]=work [wrkcopyist]=work [wrkmidi]=work [wrkroll]=work [wrkimport]=ascii
-  [scorecomp]=score [smfscore]=midi)
+  [scorecomp]=score [smfscore]=midi [midiwrk]=midi)
 # Input files carry the extension the program expects; converters add it when missing.
 declare -A extension_of=([wrkexport]=WRK [wrkcopyist]=WRK [wrkmidi]=WRK [wrkroll]=WRK [wrkimport]=ASC [scorecomp]=sc
-  [smfscore]=mid)
+  [smfscore]=mid [midiwrk]=mid)
 
 # Prepares a program's working folder: the include files that scores name
 # (from the seed folder $2), output sinks with the extensions the converters
@@ -38,6 +38,9 @@ driver_of() {
     # The odd variant asks for the largest scale, where small files make endless pictures.
     wrkroll) ((variant % 2)) && echo "-f $input -- $bin/wrkroll -q 1000 -d 1 $input $work/null.SVG" ||
       echo "-f $input -- $bin/wrkroll $input $work/null.SVG" ;;
+    # A division prime to every MIDI division makes every time round.
+    midiwrk) ((variant % 2)) && echo "-f $input -- $bin/midiwrk -d 7 $input $work/null.WRK" ||
+      echo "-f $input -- $bin/midiwrk $input $work/null.WRK" ;;
     scorecomp) ((variant % 2)) && echo "-f $input -- $bin/scorecomp -d -m -s 3 -p 7 $input" ||
       echo "-f $input -- $bin/scorecomp $input" ;;
     smfscore) ((variant % 2)) && echo "-f $input -- $bin/smfscore -t -d -c -p 3 $input" ||
