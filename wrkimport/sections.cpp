@@ -120,12 +120,14 @@ void readVarsLine(AsciiReader& r, st_varsA& vars)
 }
 
 // A note length as the work file's uint16 holds it: a longer one is cut to the
-// longest, with a warning, rather than wrapped.
+// longest, with a warning, rather than wrapped. A negative one (its 32 bits
+// from 2^31 on) keeps its low 16 bits, as the compiler's negative lengths do.
 std::uint16_t noteLength(AsciiReader& r, std::uint32_t length)
 {
     constexpr std::uint32_t kLongest = 65535;
-    if (length <= kLongest)
-        return static_cast<std::uint16_t>(length);
+    constexpr std::uint32_t kFirstNegative = 0x80000000u;
+    if (length <= kLongest || length >= kFirstNegative)
+        return low16(length);
     warning(r.lines, "Note length " + std::to_string(length) + " written as " + std::to_string(kLongest));
     return static_cast<std::uint16_t>(kLongest);
 }
