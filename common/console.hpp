@@ -29,10 +29,6 @@ std::optional<std::string> ask(std::string_view prompt);
 // Flushes both console streams and ends the program with the status.
 [[noreturn]] void quit(int status);
 
-// A task that must run before the program ends by quit, whatever the status
-// (a converter closing its files); one at a time.
-void atQuit(void (*task)(int status));
-
 // Ends a program whose product is its standard output: with the status once
 // that output is all written, or with "cannot write standard output" and
 // status 1 when it was lost (a full disk).

@@ -11,9 +11,6 @@ namespace common {
 
 namespace {
 
-// The conversion under way, which the end of the program closes.
-Conversion* running = nullptr;
-
 // Sends the writer's bytes on and says whether every write succeeded.
 bool flushWriter(Conversion& c)
 {
@@ -30,12 +27,11 @@ void closeAll(Conversion& c, Partial partial)
         err().print(c.form.partialKept, c.names.target);
 }
 
-void closeRunning(int)
+// The end of a run that failed: its files closed, the target as `partial` says.
+[[noreturn]] void endRun(Conversion& c, Partial partial)
 {
-    if (Conversion* c = running) {
-        running = nullptr;
-        closeAll(*c, c->onFailure);
-    }
+    closeAll(c, partial);
+    quit(1);
 }
 
 }  // namespace
@@ -69,8 +65,6 @@ void startConversion(Conversion& c, int argc, char** argv)
         c.source.close();
         fatal(c.form.fatalForm, c.form.cannotOpenTarget, c.names.target);
     }
-    running = &c;
-    atQuit(closeRunning);
 }
 
 void readSourceTwice(Conversion& c)
@@ -79,16 +73,22 @@ void readSourceTwice(Conversion& c)
         failConversion(c, c.form.cannotOpenSource, c.names.source);
 }
 
+void abortConversion(Conversion& c, std::string_view what, std::string_view detail)
+{
+    reportFatal(c.form.fatalForm, what, detail);
+    endRun(c, c.onFailure);
+}
+
 void failConversion(Conversion& c, std::string_view what, std::string_view detail)
 {
-    c.onFailure = Partial::Remove;
-    fatal(c.form.fatalForm, what, detail);
+    reportFatal(c.form.fatalForm, what, detail);
+    endRun(c, Partial::Remove);
 }
 
 void refuseConversion(Conversion& c, std::string_view sentence)
 {
-    c.onFailure = Partial::Remove;
-    fatalSentence(c.form.fatalForm, sentence);
+    reportFatalSentence(c.form.fatalForm, sentence);
+    endRun(c, Partial::Remove);
 }
 
 void targetWriteFailed(Conversion& c)
@@ -99,8 +99,7 @@ void targetWriteFailed(Conversion& c)
 void sourceEndedEarly(Conversion& c, std::string_view message)
 {
     out().put(message);
-    c.onFailure = Partial::Remove;
-    quit(1);
+    endRun(c, Partial::Remove);
 }
 
 void finishConversion(Conversion& c)
@@ -109,7 +108,6 @@ void finishConversion(Conversion& c)
     c.source.close();
     if (!written || !c.target.commit())
         targetWriteFailed(c);
-    running = nullptr;
 }
 
 }  // namespace common

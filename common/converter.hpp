@@ -47,11 +47,10 @@ struct Conversion {
 
 // --help and --version, the banner, the names, and both files open ("-"
 // standard input and output). A target named as a file of another kind than
-// the form writes is refused before anything is opened. From here on,
-// however the program ends (a fatal error anywhere, common::quit), the
-// conversion's files are closed first, the target as onFailure says; a
-// partial result is kept only where no file was before. A write past the
-// file-size limit fails as on a full disk.
+// the form writes is refused before anything is opened. From here on the
+// run ends through one of the ends below or finishConversion, which close
+// the conversion's files first; a partial result is kept only where no file
+// was before. A write past the file-size limit fails as on a full disk.
 void startConversion(Conversion& c, int argc, char** argv);
 
 // For a converter that reads its source twice, before it reads: the source
@@ -59,6 +58,9 @@ void startConversion(Conversion& c, int argc, char** argv);
 // source that cannot be is one that cannot be opened.
 void readSourceTwice(Conversion& c);
 
+// Ends the run with "what" and "detail" in the converter's form, status 1,
+// the target as onFailure says.
+[[noreturn]] void abortConversion(Conversion& c, std::string_view what, std::string_view detail);
 // Ends the run with "what" and "detail" in the converter's form, status 1,
 // the target as it was.
 [[noreturn]] void failConversion(Conversion& c, std::string_view what, std::string_view detail);

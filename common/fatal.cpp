@@ -6,11 +6,22 @@ namespace common {
 
 void fatal(const MessageForm& form, std::string_view what, std::string_view detail)
 {
-    err().print(form.format, what, detail);
+    reportFatal(form, what, detail);
     quit(1);
 }
 
 void fatalSentence(const MessageForm& form, std::string_view sentence)
+{
+    reportFatalSentence(form, sentence);
+    quit(1);
+}
+
+void reportFatal(const MessageForm& form, std::string_view what, std::string_view detail)
+{
+    err().print(form.format, what, detail);
+}
+
+void reportFatalSentence(const MessageForm& form, std::string_view sentence)
 {
     constexpr std::string_view kSlot = "%s";
     std::size_t first = form.format.find(kSlot);
@@ -20,7 +31,6 @@ void fatalSentence(const MessageForm& form, std::string_view sentence)
     err().put(lead);
     err().put(sentence);
     err().put(end);
-    quit(1);
 }
 
 }  // namespace common

@@ -18,4 +18,8 @@ struct MessageForm {
 // first %s and after its last ("ERROR: " and "\a\n").
 [[noreturn]] void fatalSentence(const MessageForm& form, std::string_view sentence);
 
+// The messages alone, for a program that has files to close before it ends.
+void reportFatal(const MessageForm& form, std::string_view what, std::string_view detail = {});
+void reportFatalSentence(const MessageForm& form, std::string_view sentence);
+
 }  // namespace common

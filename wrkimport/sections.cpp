@@ -196,7 +196,7 @@ st_tempo20 readTempoLine(AsciiReader& r)
 [[noreturn]] void badTrackNames(AsciiReader& r, std::string_view detail)
 {
     syntaxError(r.lines, "Wrong number of [TRACK] parameters", detail);
-    fatalError("", "");
+    fatalError(r.lines, "", "");
 }
 
 }  // namespace
