@@ -6,7 +6,7 @@ namespace common {
 
 void fatal(const MessageForm& form, std::string_view what, std::string_view detail)
 {
-    err().print(form.format, what, detail);
+    err().print(RunTimeFormat{form.format}, what, detail);
     quit(1);
 }
 
