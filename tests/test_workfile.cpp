@@ -13,10 +13,10 @@
 #include "workfile/write.hpp"
 
 using namespace workfile;
-using testsupport::Bytes;
+using fixtures::Bytes;
+using fixtures::WorkBuilder;
 using testsupport::readFile;
 using testsupport::TempDir;
-using testsupport::WorkBuilder;
 using testsupport::writeFile;
 
 namespace {
@@ -84,16 +84,12 @@ TEST(ReadPrimitives, LstringCutShortByTheEndOfTheFile)
     EXPECT_STREQ(buffer, "abc");
 }
 
-TEST(ReadPrimitives, RecordsAreSkippedAndLengthsDiscarded)
+TEST(ReadPrimitives, RecordIdsAndLengths)
 {
-    Input in(Bytes().u8(7).u32(3).text("xyz").u8(2).u32(99).u8(0x42).u8(7).u32(1000).text("short").str());
-    EXPECT_EQ(readID(in.stream), 7);
-    readPastRecord(in.stream);
+    Input in(Bytes().u8(2).u32(99).u8(0x42).str());
     EXPECT_EQ(readID(in.stream), 2);
     EXPECT_EQ(suckUpLength(in.stream), 99u);
     EXPECT_EQ(readByte(in.stream), 0x42);
-    EXPECT_EQ(readID(in.stream), 7);
-    readPastRecord(in.stream);  // the length reaches beyond the end
     EXPECT_FALSE(in.stream.eof());
     readID(in.stream);
     EXPECT_TRUE(in.stream.eof());

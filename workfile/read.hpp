@@ -23,8 +23,6 @@ std::uint32_t readDword(common::InFile& stream);
 int readID(common::InFile& stream);
 // Reads a record length and gives it.
 std::uint32_t suckUpLength(common::InFile& stream);
-// Reads a record length and moves past that many bytes.
-void readPastRecord(common::InFile& stream);
 
 // The version word of a valid header at the start of the stream, or 0.
 std::uint16_t readQuimbalaHeader(common::InFile& stream);
