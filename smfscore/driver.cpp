@@ -10,7 +10,6 @@
 namespace smfscore {
 
 using common::err;
-using common::out;
 
 void fatalError(std::string_view message)
 {
