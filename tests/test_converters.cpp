@@ -21,6 +21,7 @@
 #include "support/run.hpp"
 #include "support/terminal.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 
 namespace {

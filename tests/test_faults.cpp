@@ -13,6 +13,7 @@
 #include "fixtures/work.hpp"
 #include "support/run.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 using namespace std::string_literals;
 

@@ -8,7 +8,7 @@
 #include "fixtures/midi.hpp"
 
 using namespace smfscore;
-using namespace testsupport;
+using namespace fixtures;
 using namespace std::string_literals;
 
 namespace {

@@ -8,6 +8,7 @@
 #include "fixtures/midi.hpp"
 #include "support/run.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 
 namespace {

@@ -10,6 +10,7 @@
 #include "workfile/write.hpp"
 #include "wrkimport/writer.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 
 namespace {

@@ -12,6 +12,7 @@
 #include "support/run.hpp"
 #include "fixtures/work.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 
 namespace {

@@ -14,6 +14,7 @@
 #include "fixtures/work.hpp"
 #include "wrkroll/xmltext.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 
 namespace {
