@@ -3,8 +3,13 @@
 // line, a file of that name included, runs the program as before.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
+#include <string>
+
 #include "fixtures/midi.hpp"
 #include "fixtures/work.hpp"
+#include "programs.hpp"
 #include "support/run.hpp"
 
 using namespace fixtures;
@@ -32,6 +37,16 @@ const Program kPrograms[] = {
     {"wrkroll", "usage: wrkroll [-q pixels] [-d division] [work-file [svg-file]]\n",
      "Quimbala (TM) Release 2.0 .WRK ===> .SVG Piano Roll Utility"},
 };
+
+// Every program of the build has its row, and every row is a program of the build.
+TEST(About, EveryProgramHasItsRow)
+{
+    std::set<std::string> programs(std::begin(kProgramNames), std::end(kProgramNames));
+    std::set<std::string> rows;
+    for (const Program& p : kPrograms)
+        rows.insert(p.name);
+    EXPECT_EQ(rows, programs);
+}
 
 TEST(About, HelpIsTheUsageAndADescriptionWithoutTheBanner)
 {
