@@ -201,14 +201,14 @@ struct Format {
 
     static constexpr std::array<FormatStep, stepCount> readSteps()
     {
-        std::array<FormatStep, stepCount> steps{};
+        std::array<FormatStep, stepCount> read{};
         std::size_t arg = 0;
         for (std::size_t k = 0, n = 0; k < text.size(); ++n) {
-            steps[n] = readFormatStep(text, k);
-            if (steps[n].kind == FormatStep::Kind::Conversion)
-                steps[n].arg = arg++;
+            read[n] = readFormatStep(text, k);
+            if (read[n].kind == FormatStep::Kind::Conversion)
+                read[n].arg = arg++;
         }
-        return steps;
+        return read;
     }
     static constexpr std::array<FormatStep, stepCount> steps = readSteps();
 };
@@ -428,7 +428,7 @@ inline void TextOut::Cursor::putUnsigned(std::uint64_t v)
 {
     static constexpr auto kPairs = [] {
         std::array<char, 200> pairs{};
-        for (int k = 0; k < 100; ++k)
+        for (std::size_t k = 0; k < 100; ++k)
             pairs[2 * k] = static_cast<char>('0' + k / 10), pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
         return pairs;
     }();

@@ -379,7 +379,7 @@ void PrintTo(const Converter& c, std::ostream* out)
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, Converters, ::testing::ValuesIn(kConverters),
-                         [](const ::testing::TestParamInfo<Converter>& info) { return info.param.program; });
+                         [](const ::testing::TestParamInfo<Converter>& test) { return test.param.program; });
 
 // ---- the target a run is to replace
 
@@ -552,7 +552,7 @@ TEST_P(Targets, AnInterruptedRunLeavesNoTrace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, Targets, ::testing::ValuesIn(kConverters),
-                         [](const ::testing::TestParamInfo<Converter>& info) { return info.param.program; });
+                         [](const ::testing::TestParamInfo<Converter>& test) { return test.param.program; });
 
 // A fatal error of wrkimport's reading keeps what it has written once that is
 // a record; before the first record the target stays as it was.

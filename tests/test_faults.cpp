@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, EveryCutOfAWorkFile,
                                            WorkReader{"wrkcopyist", "song.str", "Not a Quimbala 2.0 file...\a\n"},
                                            WorkReader{"wrkmidi", "song.mid", "ERROR: Not a Quimbala 2.0 file \a\n"},
                                            WorkReader{"wrkroll", "song.svg", "ERROR: Not a Quimbala 2.0 file \a\n"}),
-                         [](const auto& info) { return std::string(info.param.program); });
+                         [](const auto& test) { return std::string(test.param.program); });
 
 // Every cut of a MIDI file ends with one of the reader's messages for an input
 // that ends too early, and the tracks finished before the cut stay written;

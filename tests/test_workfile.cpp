@@ -327,7 +327,7 @@ TEST(WritePrimitives, HeaderAndFramedRecordsHaveExactBytes)
         writeLstring(out, "");
         writeLstring(out, "Bass");
         for (int k = 0; k < 5; ++k)
-            writeByte(out, 0x100 + k);  // only the low 8 bits are written
+            writeByte(out, static_cast<std::uint32_t>(0x100 + k));  // only the low 8 bits are written
         endRecord(out, at);
         at = beginRecord(out, kTrackEvents);
         endRecord(out, at);
