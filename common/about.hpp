@@ -15,7 +15,7 @@ struct About {
     std::string_view description;  // what it does, its options and exit statuses
 };
 
-// The version of the tool set, shared by all five programs.
+// The version of the tool set, shared by every program.
 std::string_view version();
 
 // When the command line is exactly "--help" or "--version", writes the answer

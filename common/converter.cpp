@@ -24,7 +24,7 @@ void closeAll(Conversion& c, Partial partial)
     // A partial result never replaces a file that was there.
     bool keep = partial == Partial::Keep && !c.target.replaces();
     if (c.target.abandon(keep ? Partial::Keep : Partial::Remove) && keep && !c.form.partialKept.empty())
-        err().print(c.form.partialKept, c.names.target);
+        err().print(RunTimeFormat{c.form.partialKept}, c.names.target);
 }
 
 // The end of a run that failed: its files closed, the target as `partial` says.

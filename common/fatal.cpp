@@ -18,7 +18,7 @@ void fatalSentence(const MessageForm& form, std::string_view sentence)
 
 void reportFatal(const MessageForm& form, std::string_view what, std::string_view detail)
 {
-    err().print(form.format, what, detail);
+    err().print(RunTimeFormat{form.format}, what, detail);
 }
 
 void reportFatalSentence(const MessageForm& form, std::string_view sentence)

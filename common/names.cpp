@@ -93,7 +93,7 @@ std::optional<FileNames> takeFileNames(int argc, char** argv, std::string_view p
     } else {
         std::string fallback = joinPath(source, prompts.targetExt);
         bool showsPath = prompts.shows == NamePrompts::Shows::DefaultPath;
-        err().print(prompts.target, showsPath ? fallback : source.base);
+        err().print(RunTimeFormat{prompts.target}, showsPath ? fallback : source.base);
         names.target = readAnswer().value_or("");
         if (names.target.empty())
             names.target = fallback;

@@ -11,7 +11,6 @@
 namespace smfscore {
 
 using common::err;
-using common::out;
 
 void fatalError(std::string_view message)
 {

@@ -1,12 +1,18 @@
-// --help and --version on all six programs: the answer on standard output
+// --help and --version on every program: the answer on standard output
 // with status 0, and only for that one argument alone; every other command
 // line, a file of that name included, runs the program as before.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
+#include <string>
+
 #include "fixtures/midi.hpp"
 #include "fixtures/work.hpp"
+#include "programs.hpp"
 #include "support/run.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 
 namespace {
@@ -28,7 +34,19 @@ const Program kPrograms[] = {
      "Quimbala 2.0 (TM) to Copyist File Interface Utility"},
     {"wrkmidi", "usage: wrkmidi [-d division] [work-file [midi-file]]\n",
      "Quimbala (TM) Release 2.0 .WRK ===> .MID File Conversion Utility"},
+    {"wrkroll", "usage: wrkroll [-q pixels] [-d division] [work-file [svg-file]]\n",
+     "Quimbala (TM) Release 2.0 .WRK ===> .SVG Piano Roll Utility"},
 };
+
+// Every program of the build has its row, and every row is a program of the build.
+TEST(About, EveryProgramHasItsRow)
+{
+    std::set<std::string> programs(std::begin(kProgramNames), std::end(kProgramNames));
+    std::set<std::string> rows;
+    for (const Program& p : kPrograms)
+        rows.insert(p.name);
+    EXPECT_EQ(rows, programs);
+}
 
 TEST(About, HelpIsTheUsageAndADescriptionWithoutTheBanner)
 {
@@ -96,9 +114,11 @@ TEST(About, EveryOtherCommandLineRunsTheProgramAsBefore)
         {"wrkimport", {"--version", "--help"}, "ERROR: Cannot open ASCII file, --version.ASC\n"},
         {"wrkcopyist", {"--version=1", "x.str"}, "Cannot open Quimbala file...--version=1.WRK\a\n"},
         {"wrkcopyist", {" --help", "x.str"}, "Cannot open Quimbala file... --help.WRK\a\n"},
-        // wrkmidi takes words before the names as options.
+        // wrkmidi and wrkroll take words before the names as options.
         {"wrkmidi", {"--help", "x.mid"}, "ERROR: Unknown option --help\a\n"},
         {"wrkmidi", {"--", "--help", "x.mid"}, "ERROR: Cannot open Quimbala file --help.WRK\a\n"},
+        {"wrkroll", {"--help", "x.svg"}, "ERROR: Unknown option --help\a\n"},
+        {"wrkroll", {"--", "--help", "x.svg"}, "ERROR: Cannot open Quimbala file --help.WRK\a\n"},
         // The compilers know an option by its second character: '-' and 'h' are none.
         {"scorecomp", {"--help", "song.sco"}, "scorecomp [-m] [-p poff] [-s scale] filename\n"},
         {"scorecomp", {"-help"}, "scorecomp [-m] [-p poff] [-s scale] filename\n"},
@@ -130,6 +150,7 @@ TEST(About, AFileOfThatNameIsReachedThroughItsPath)
         {"wrkimport", {"./--help", "out.wrk"}, "out.wrk"},
         {"wrkcopyist", {"./--help", "out.str"}, "out.str"},
         {"wrkmidi", {"./--help", "out.mid"}, "out.mid"},
+        {"wrkroll", {"./--help", "out.svg"}, "out.svg"},
         {"scorecomp", {"./--help"}, ""},
         {"smfscore", {"./--version"}, ""},
     };

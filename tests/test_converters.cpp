@@ -22,6 +22,7 @@
 #include "support/run.hpp"
 #include "support/terminal.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 
 namespace {
@@ -498,7 +499,7 @@ void PrintTo(const Converter& c, std::ostream* out)
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, Converters, ::testing::ValuesIn(kConverters),
-                         [](const ::testing::TestParamInfo<Converter>& info) { return info.param.program; });
+                         [](const ::testing::TestParamInfo<Converter>& test) { return test.param.program; });
 
 // ---- the target a run is to replace
 
@@ -717,7 +718,7 @@ TEST_P(Targets, AnInterruptedRunLeavesNoTrace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, Targets, ::testing::ValuesIn(kConverters),
-                         [](const ::testing::TestParamInfo<Converter>& info) { return info.param.program; });
+                         [](const ::testing::TestParamInfo<Converter>& test) { return test.param.program; });
 
 // A fatal error of wrkimport's reading keeps what it has written once that is
 // a record, and only where no file of the target's name was: a file that was

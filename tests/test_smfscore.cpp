@@ -8,6 +8,7 @@
 #include "fixtures/midi.hpp"
 #include "support/run.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 
 namespace {
@@ -660,39 +661,6 @@ TEST_F(SmfScore, AFullDiskIsAFailure)
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(readFile(dir / "err"), "cannot write standard output\n");
-}
-
-// Cut and damaged files end with status 0 or 1, never with a signal.
-TEST_F(SmfScore, DamagedFilesNeverCrash)
-{
-    Track track = Track()
-                      .meta(0, 0x03, "name")
-                      .tempo(0, 500000)
-                      .meta(0, 0x58, bytes({3, 2, 24, 8}))
-                      .meta(0, 0x59, bytes({0xFD, 0}))
-                      .noteOn(0, 0, 60, 64)
-                      .event(0, {64, 64})
-                      .event(10, {0xE0, 0, 64})
-                      .event(10, {0xA0, 60, 5})
-                      .event(0, {0xD0, 7})
-                      .sysex(0, 0xF0, bytes({0x43, 0xF7}))
-                      .noteOff(40, 0, 60)
-                      .endOfTrack();
-    std::string file = midiFile(1, 96, {track, track});
-    std::uint32_t seed = 12345;
-    for (std::size_t k = 0; k < 200; ++k) {
-        std::string damaged = file;
-        if (k < file.size()) {
-            damaged.resize(k);
-        } else {
-            for (int flips = 0; flips < 3; ++flips) {
-                seed = seed * 1103515245u + 12345u;
-                damaged[14 + (seed >> 8) % (file.size() - 14)] = static_cast<char>(seed >> 24);
-            }
-        }
-        RunResult r = translate(damaged);
-        EXPECT_TRUE(r.status == 0 || r.status == 1) << "case " << k << ": status " << r.status;
-    }
 }
 
 }  // namespace

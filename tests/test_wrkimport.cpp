@@ -9,6 +9,7 @@
 #include "support/run.hpp"
 #include "workfile/write.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 
 namespace {

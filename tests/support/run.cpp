@@ -10,7 +10,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 namespace testsupport {
+
+namespace {
+
+// Adds the sanitizer's exit status to the options already given, which a later option overrides.
+bool giveSanitizerStatus(const char* variable)
+{
+    const char* given = std::getenv(variable);
+    std::string options = given && *given ? std::string(given) + ":" : "";
+    options += "exitcode=" + std::to_string(kSanitizerStatus);
+    return ::setenv(variable, options.c_str(), 1) == 0;
+}
+
+// Set before any test starts, so that children, shells and the programs they start all inherit it.
+[[maybe_unused]] const bool sanitizerStatusGiven = giveSanitizerStatus("ASAN_OPTIONS") && giveSanitizerStatus("UBSAN_OPTIONS");
+
+}  // namespace
 
 std::string programPath(const std::string& name)
 {
@@ -108,6 +126,9 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + result.signal;
     result.out = options.stdoutPath.empty() ? readFile(io / "out") : "";
     result.err = readFile(io / "err");
+    // scorecomp may end with any status as a line number, so the report decides.
+    if (result.status == kSanitizerStatus && sanitizerReported(result.err))
+        ADD_FAILURE() << path << " ended with a sanitizer report:\n" << result.err;
     return result;
 }
 
