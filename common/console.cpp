@@ -33,6 +33,11 @@ TextOut& err()
     return stream;
 }
 
+void sendOutputToError()
+{
+    out().attach(STDERR_FILENO, TextOut::LineEnd::Lf);
+}
+
 std::optional<std::string> readAnswer()
 {
     std::string line;

@@ -14,6 +14,10 @@ namespace common {
 TextOut& out();
 TextOut& err();
 
+// From here on, what would go to standard output goes to standard error:
+// for a program whose product is standard output itself.
+void sendOutputToError();
+
 // Reads one line from standard input without its line end (LF or CR LF); the
 // end of the input gives what was read so far, and nothing when no character
 // came before it.

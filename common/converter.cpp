@@ -2,6 +2,10 @@
 
 #include "console.hpp"
 #include "files.hpp"
+#include "signals.hpp"
+
+#include <string>
+#include <unistd.h>
 
 namespace common {
 
@@ -20,7 +24,10 @@ void closeAll(Conversion& c, Partial partial)
 {
     flushWriter(c);
     c.source.close();
-    c.target.abandon(partial);
+    // A partial result never replaces a file that was there.
+    bool keep = partial == Partial::Keep && !c.target.replaces();
+    if (c.target.abandon(keep ? Partial::Keep : Partial::Remove) && keep && !c.form.partialKept.empty())
+        err().print(c.form.partialKept, c.names.target);
 }
 
 void closeRunning(int)
@@ -33,13 +40,32 @@ void closeRunning(int)
 
 }  // namespace
 
+// A target whose extension names another kind of file than the converter writes.
+void refuseOtherKind(const Conversion& c)
+{
+    std::optional<FileKind> named = kindNamed(c.names.target);
+    if (!named || *named == c.form.writes)
+        return;
+    std::string sentence = c.names.target + " is named as " + std::string(kindArticle(*named)) + " " +
+                           std::string(kindName(*named)) + " file; " + std::string(kindArticle(c.form.writes)) +
+                           " " + std::string(kindName(c.form.writes)) + " file is not written there";
+    fatalSentence(c.form.fatalForm, sentence);
+}
+
+bool targetIsSource(const Conversion& c)
+{
+    return c.names.target != kStandardStream && sameFile(c.source.fd(), c.names.target);
+}
+
 void startConversion(Conversion& c, int argc, char** argv)
 {
-    c.names = startConverter(argc, argv, c.form.about, c.form.notices, c.form.prompts);
-    if (!c.source.openReadable(c.names.source))
+    ignoreFileSizeSignal();
+    c.names = startConverter(argc, argv, c.form.about, c.form.notices, c.form.prompts, c.form.writes);
+    refuseOtherKind(c);
+    if (!openSourceFile(c.source, c.names.source))
         fatal(c.form.fatalForm, c.form.cannotOpenSource, c.names.source);
     // Creating the target truncates it, so a target that is the source is refused first.
-    if (sameFile(c.names.source, c.names.target) || !c.target.create(c.names.target)) {
+    if (targetIsSource(c) || !c.target.create(c.names.target)) {
         c.source.close();
         fatal(c.form.fatalForm, c.form.cannotOpenTarget, c.names.target);
     }
@@ -57,6 +83,12 @@ void failConversion(Conversion& c, std::string_view what, std::string_view detai
 {
     c.onFailure = Partial::Remove;
     fatal(c.form.fatalForm, what, detail);
+}
+
+void refuseConversion(Conversion& c, std::string_view sentence)
+{
+    c.onFailure = Partial::Remove;
+    fatalSentence(c.form.fatalForm, sentence);
 }
 
 void targetWriteFailed(Conversion& c)

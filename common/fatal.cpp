@@ -10,4 +10,17 @@ void fatal(const MessageForm& form, std::string_view what, std::string_view deta
     quit(1);
 }
 
+void fatalSentence(const MessageForm& form, std::string_view sentence)
+{
+    constexpr std::string_view kSlot = "%s";
+    std::size_t first = form.format.find(kSlot);
+    std::size_t last = form.format.rfind(kSlot);
+    std::string_view lead = form.format.substr(0, first == std::string_view::npos ? 0 : first);
+    std::string_view end = last == std::string_view::npos ? std::string_view() : form.format.substr(last + kSlot.size());
+    err().put(lead);
+    err().put(sentence);
+    err().put(end);
+    quit(1);
+}
+
 }  // namespace common

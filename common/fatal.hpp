@@ -14,4 +14,8 @@ struct MessageForm {
 
 [[noreturn]] void fatal(const MessageForm& form, std::string_view what, std::string_view detail = {});
 
+// A message that is one sentence, between what the form writes before its
+// first %s and after its last ("ERROR: " and "\a\n").
+[[noreturn]] void fatalSentence(const MessageForm& form, std::string_view sentence);
+
 }  // namespace common

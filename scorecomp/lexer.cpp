@@ -6,6 +6,7 @@
 
 #include "common/binfile.hpp"
 #include "common/console.hpp"
+#include "common/names.hpp"
 #include "score/language.hpp"
 
 namespace scorecomp {
@@ -335,7 +336,7 @@ int scanFrom(LexState& ls, std::size_t& p)
 
 bool openSource(LexState& ls, const std::string& path)
 {
-    return ls.levels[0].file.openReadable(path);
+    return common::openSourceFile(ls.levels[0].file, path);
 }
 
 int readLine(LexState& ls)

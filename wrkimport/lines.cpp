@@ -109,6 +109,11 @@ void syntaxError(LineReader& r, std::string_view message, std::string_view detai
         fatalError("Too many errors", "Aborting.");
 }
 
+void warning(const LineReader& r, std::string_view message)
+{
+    common::err().print("WARNING line %lu: %s\n", r.lineNumber, message);
+}
+
 void fatalError(std::string_view first, std::string_view second)
 {
     common::fatal(kFatalForm, first, second);

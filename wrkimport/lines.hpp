@@ -50,6 +50,9 @@ std::string_view trimSpaces(std::string_view text);
 // Reports one malformed line and counts it; the fifteenth ends the program.
 void syntaxError(LineReader& lines, std::string_view message, std::string_view detail);
 
+// Tells of a line whose value was changed to fit the work file; not counted as an error.
+void warning(const LineReader& lines, std::string_view message);
+
 // "ERROR: first, second" and exit status 1; the work file written so far stays.
 [[noreturn]] void fatalError(std::string_view first, std::string_view second);
 

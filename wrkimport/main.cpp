@@ -43,6 +43,8 @@ constexpr common::ConverterForm kForm = {
     "Cannot open ASCII file",
     "Cannot open .WRK file",
     "Cannot write .WRK file",
+    common::FileKind::Work,
+    "The partial work file %s is kept: it holds the records read before the error\n",
 };
 
 }  // namespace
@@ -65,6 +67,8 @@ int main(int argc, char** argv)
     readSections(reader);
     if (conversion.source.error())
         fatalError("Cannot read ASCII file", conversion.names.source);
+    if (reader.sectionsRead == 0)
+        common::refuseConversion(conversion, conversion.names.source + " holds no ASCII file section");
     writer.close();
     common::finishConversion(conversion);
     common::quit(0);
