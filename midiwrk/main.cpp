@@ -50,6 +50,7 @@ constexpr common::ConverterForm kForm = {
     "Cannot open MIDI file",
     "Cannot open work file",
     "Cannot write work file",
+    common::FileKind::Work,
 };
 
 }  // namespace
