@@ -1,11 +1,11 @@
 # How the fuzzing tools run each program; sourced by fuzz/campaign and fuzz/corpus.
 # shellcheck shell=bash
 
-all_programs=(wrkexport wrkimport scorecomp smfscore wrkcopyist wrkmidi wrkroll)
-declare -A dictionary_of=([wrkexport]=work [wrkcopyist]=work [wrkmidi]=work [wrkroll]=work [wrkimport]=ascii
+all_programs=(wrkexport wrkimport scorecomp smfscore wrkcopyist wrkmidi wrkroll wrkxml)
+declare -A dictionary_of=([wrkexport]=work [wrkcopyist]=work [wrkmidi]=work [wrkroll]=work [wrkxml]=work [wrkimport]=ascii
   [scorecomp]=score [smfscore]=midi)
 # Input files carry the extension the program expects; converters add it when missing.
-declare -A extension_of=([wrkexport]=WRK [wrkcopyist]=WRK [wrkmidi]=WRK [wrkroll]=WRK [wrkimport]=ASC [scorecomp]=sc
+declare -A extension_of=([wrkexport]=WRK [wrkcopyist]=WRK [wrkmidi]=WRK [wrkroll]=WRK [wrkxml]=WRK [wrkimport]=ASC [scorecomp]=sc
   [smfscore]=mid)
 
 # Prepares a program's working folder: the include files that scores name
@@ -16,7 +16,7 @@ prepare_folder() {
   mkdir -p "$work"
   cp "$made/inc.sc" "$made/notes.sc" "$work/"
   printf '@include inc.sc\n' >"$work/self.sc"
-  for ext in ASC WRK STR MID SVG; do ln -sf /dev/null "$work/null.$ext"; done
+  for ext in ASC WRK STR MID SVG musicxml; do ln -sf /dev/null "$work/null.$ext"; done
   ln -sf /dev/stdin "$work/stdin.WRK"
 }
 
@@ -38,6 +38,9 @@ driver_of() {
     # The odd variant asks for the largest scale, where small files make endless pictures.
     wrkroll) ((variant % 2)) && echo "-f $input -- $bin/wrkroll -q 1000 -d 1 $input $work/null.SVG" ||
       echo "-f $input -- $bin/wrkroll $input $work/null.SVG" ;;
+    # The odd variant takes a fixed grid and a small division, where measures are shortest.
+    wrkxml) ((variant % 2)) && echo "-f $input -- $bin/wrkxml -g 16 -d 1 $input $work/null.musicxml" ||
+      echo "-f $input -- $bin/wrkxml $input $work/null.musicxml" ;;
     scorecomp) ((variant % 2)) && echo "-f $input -- $bin/scorecomp -d -m -s 3 -p 7 $input" ||
       echo "-f $input -- $bin/scorecomp $input" ;;
     smfscore) ((variant % 2)) && echo "-f $input -- $bin/smfscore -t -d -c -p 3 $input" ||

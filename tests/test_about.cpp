@@ -28,6 +28,8 @@ const Program kPrograms[] = {
      "Quimbala 2.0 (TM) to Copyist File Interface Utility"},
     {"wrkmidi", "usage: wrkmidi [-d division] [work-file [midi-file]]\n",
      "Quimbala (TM) Release 2.0 .WRK ===> .MID File Conversion Utility"},
+    {"wrkxml", "usage: wrkxml [-d division] [-g grid] [work-file [musicxml-file]]\n",
+     "Quimbala (TM) Release 2.0 .WRK ===> MusicXML Score Utility"},
 };
 
 TEST(About, HelpIsTheUsageAndADescriptionWithoutTheBanner)

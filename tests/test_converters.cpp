@@ -180,6 +180,21 @@ const Converter kConverters[] = {
      // The picture's title is the work file's name as it was given.
      .written = "<title>",
      .writtenNamesTheSource = true},
+    {.program = "wrkxml",
+     .banner = "\nQuimbala (TM) Release 2.0 .WRK ===> MusicXML Score Utility\n"
+               "Part of the Quimbala song tools.\n\n"
+               "Scores are written in MusicXML 4.0, one part per track.\n\n",
+     .source = &kWorkFile,
+     .sourcePrompt = "SOURCE Work File",
+     .targetPrompt = "TARGET MusicXML File",
+     .targetExtension = "musicxml",
+     .defaultShowsFolder = true,
+     .wording = {"ERROR: ", " ", "\a\n"},
+     .cannotOpenSource = "Cannot open Quimbala file",
+     .cannotOpenTarget = "Cannot open MusicXML file",
+     .cannotWriteTarget = "Cannot write MusicXML file",
+     .unreadable = {"Not a Quimbala 2.0 file", false},
+     .written = "<score-partwise version=\"4.0\">"},
 };
 
 std::string lower(std::string s)

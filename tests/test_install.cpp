@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPrograms[] = {"wrkexport", "wrkimport", "scorecomp", "smfscore", "wrkcopyist", "wrkmidi", "wrkroll"};
+const char* const kPrograms[] = {"wrkexport", "wrkimport", "scorecomp", "smfscore", "wrkcopyist", "wrkmidi", "wrkroll", "wrkxml"};
 const char* const kPages5[] = {"quimbala-asc.5", "quimbala-score.5"};
 
 // The files of the tree below root, as paths relative to it.

@@ -30,6 +30,8 @@ void takeNote(Survey& survey, TrackRow& row, const st_event_20& event)
         ++row.notesOffChannel;
     std::uint8_t key = event.data[0];
     std::uint32_t end = event.time + event.dur;
+    if (key < row.keys.size())
+        row.keys.set(key);
     row.lowKey = std::min(row.lowKey, key);
     row.highKey = std::max(row.highKey, key);
     row.endTick = std::max(row.endTick, end);

@@ -7,6 +7,7 @@
 // another record separates are tracks of their own.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,7 @@ struct TrackRow {
     std::uint8_t firstChannel = kNoChannel;    // of its first note in file order
     std::uint8_t firstProgram = kNoProgram;    // of its first program change
     std::uint32_t notesOffChannel = 0;         // notes on another channel than the first note's
+    std::bitset<128> keys;                     // the keys of its notes, those below 128
 };
 
 struct TrackNames {
@@ -80,6 +82,8 @@ public:
     };
     // At the next track events record; false when the survey had no more.
     bool next(Step& step);
+    // Back to the first track, for another pass.
+    void rewind() { row_ = 0, done_ = 0; }
 
 private:
     const Survey& survey_;
