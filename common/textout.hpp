@@ -6,18 +6,23 @@
 // conversion: %d prints the argument's value as signed, %u as unsigned.
 // When line ends are CR LF, every '\n' written is sent as "\r\n".
 //
-// A format known while compiling can be given as common::format<"...">: it is
-// read into its steps then, so that printing it writes them straight out, and
-// a call whose arguments do not match its conversions in number does not compile.
+// A format known while compiling is checked then: a call whose arguments do
+// not match its conversions in number and kind does not compile (%d %u %x
+// take integers, %c an integer or a char, %s text). As common::format<"...">
+// it is also read into its steps then, so that printing it writes them
+// straight out. A format chosen at run time is given as RunTimeFormat{text}
+// and is not checked.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "binfile.hpp"
@@ -40,6 +45,35 @@ struct FormatArg {
     FormatArg(const char* v) : kind(Kind::Text), s(v) {}
     FormatArg(const std::string& v) : kind(Kind::Text), s(v) {}
 };
+
+// The kind of FormatArg that an argument of type T becomes.
+template <typename T>
+constexpr FormatArg::Kind formatArgKind()
+{
+    if constexpr (std::same_as<T, char>)
+        return FormatArg::Kind::Char;
+    else if constexpr (std::signed_integral<T>)
+        return FormatArg::Kind::Signed;
+    else if constexpr (std::unsigned_integral<T>)
+        return FormatArg::Kind::Unsigned;
+    else
+        return FormatArg::Kind::Text;
+}
+
+// Whether an argument of this kind fits a conversion letter. A '%' with an
+// unknown letter writes itself, so it takes any argument.
+constexpr bool fitsConversion(char conversion, FormatArg::Kind kind)
+{
+    using Kind = FormatArg::Kind;
+    switch (conversion) {
+    case 'd':
+    case 'u':
+    case 'x': return kind == Kind::Signed || kind == Kind::Unsigned;
+    case 'c': return kind != Kind::Text;
+    case 's': return kind == Kind::Text;
+    default: return true;
+    }
+}
 
 // One piece of a format: text without line feeds, a line feed, or a
 // conversion. A '%' with an unknown letter is a conversion too: it takes an
@@ -96,6 +130,50 @@ constexpr FormatStep readFormatStep(std::string_view format, std::size_t& k)
     return step;
 }
 
+// Whether arguments of these kinds fit the conversions of the format, in number and kind.
+template <std::size_t N>
+constexpr bool fitsFormat(std::string_view format, const std::array<FormatArg::Kind, N>& kinds)
+{
+    std::size_t arg = 0;
+    for (std::size_t k = 0; k < format.size();) {
+        FormatStep step = readFormatStep(format, k);
+        if (step.kind != FormatStep::Kind::Conversion)
+            continue;
+        if (arg == N || !fitsConversion(step.conversion, kinds[arg]))
+            return false;
+        ++arg;
+    }
+    return arg == N;
+}
+
+template <typename... Args>
+constexpr bool formatFits(std::string_view format)
+{
+    return fitsFormat(format, std::array<FormatArg::Kind, sizeof...(Args)>{formatArgKind<Args>()...});
+}
+
+// Named so that a compiler's message says what is wrong; reaching it while compiling is the error.
+inline void theFormatDoesNotFitItsArguments() {}
+
+// A format known while compiling, checked against the types of the arguments of its call.
+template <typename... Args>
+struct CheckedFormat {
+    std::string_view text;
+
+    template <typename T>
+        requires std::convertible_to<const T&, std::string_view>
+    consteval CheckedFormat(const T& format) : text(format)
+    {
+        if (!formatFits<Args...>(text))
+            theFormatDoesNotFitItsArguments();
+    }
+};
+
+// A format chosen at run time: printed as it is, without a check.
+struct RunTimeFormat {
+    std::string_view text;
+};
+
 // The text of a format as a template argument.
 template <std::size_t N>
 struct FormatText {
@@ -124,25 +202,16 @@ struct Format {
 
     static constexpr std::array<FormatStep, stepCount> readSteps()
     {
-        std::array<FormatStep, stepCount> steps{};
+        std::array<FormatStep, stepCount> read{};
         std::size_t arg = 0;
         for (std::size_t k = 0, n = 0; k < text.size(); ++n) {
-            steps[n] = readFormatStep(text, k);
-            if (steps[n].kind == FormatStep::Kind::Conversion)
-                steps[n].arg = arg++;
+            read[n] = readFormatStep(text, k);
+            if (read[n].kind == FormatStep::Kind::Conversion)
+                read[n].arg = arg++;
         }
-        return steps;
+        return read;
     }
     static constexpr std::array<FormatStep, stepCount> steps = readSteps();
-
-    static constexpr std::size_t countArguments()
-    {
-        std::size_t n = 0;
-        for (const FormatStep& step : steps)
-            n += step.kind == FormatStep::Kind::Conversion ? 1 : 0;
-        return n;
-    }
-    static constexpr std::size_t argumentCount = countArguments();
 };
 
 template <FormatText F>
@@ -191,17 +260,23 @@ public:
     void putUnsigned(std::uint64_t v);
 
     template <typename... Args>
-    void print(std::string_view format, const Args&... args)
+    void print(CheckedFormat<std::type_identity_t<Args>...> format, const Args&... args)
+    {
+        print(RunTimeFormat{format.text}, args...);
+    }
+
+    template <typename... Args>
+    void print(RunTimeFormat format, const Args&... args)
     {
         const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
-        printList(format, list, sizeof...(Args));
+        printList(format.text, list, sizeof...(Args));
     }
 
     template <FormatText F, typename... Args>
+        requires(formatFits<Args...>(Format<F>::text))
     void print(Format<F>, const Args&... args)
     {
         using Plan = Format<F>;
-        static_assert(Plan::argumentCount == sizeof...(Args), "the format takes another number of arguments");
         const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
         {
             Cursor cursor(*this);
@@ -282,6 +357,7 @@ private:
 
     private:
         static constexpr std::size_t kMaxDigits = 20;
+        static std::size_t decimalWidth(std::uint64_t v);
         static std::string_view decimalDigits(std::uint64_t v, char* end);
         static std::string_view hexDigits(std::uint64_t v, char* end);
         void convert(const FormatStep& step, const FormatArg& arg);
@@ -348,21 +424,35 @@ inline void TextOut::Cursor::putSigned(std::int64_t v)
     putUnsigned(magnitude);
 }
 
+// The number of decimal digits of v: its bit width gives the power of ten
+// below it within one (1233 / 4096 is just above log10(2)), and one comparison
+// settles which. The first power is 0 so that 0 and 1 have one digit.
+inline std::size_t TextOut::Cursor::decimalWidth(std::uint64_t v)
+{
+    static constexpr auto kPowers = [] {
+        std::array<std::uint64_t, kMaxDigits> powers{};
+        std::uint64_t power = 1;
+        for (std::size_t k = 1; k < kMaxDigits; ++k)
+            powers[k] = power *= 10;
+        return powers;
+    }();
+    auto below = static_cast<std::size_t>((std::bit_width(v) * 1233u) >> 12);
+    return below + (v >= kPowers[below] ? 1 : 0);
+}
+
 // The digits go straight into the buffer, the last first, once their number
 // is known; two at a time, from a table of the pairs 00 to 99.
 inline void TextOut::Cursor::putUnsigned(std::uint64_t v)
 {
     static constexpr auto kPairs = [] {
         std::array<char, 200> pairs{};
-        for (int k = 0; k < 100; ++k)
+        for (std::size_t k = 0; k < 100; ++k)
             pairs[2 * k] = static_cast<char>('0' + k / 10), pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
         return pairs;
     }();
     if (static_cast<std::size_t>(end_ - p_) < kMaxDigits)
         p_ = out_.spill(p_);
-    std::size_t n = 1;
-    for (std::uint64_t bound = 10; n < kMaxDigits && v >= bound; bound *= 10)
-        ++n;
+    std::size_t n = decimalWidth(v);
     char* q = p_ + n;
     for (; v >= 100; v /= 100) {
         std::size_t pair = 2 * static_cast<std::size_t>(v % 100);

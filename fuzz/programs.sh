@@ -1,12 +1,31 @@
 # How the fuzzing tools run each program; sourced by fuzz/campaign and fuzz/corpus.
 # shellcheck shell=bash
 
-all_programs=(wrkexport wrkimport scorecomp smfscore wrkcopyist wrkmidi wrkroll wrkxml)
+# Each program's facts, by its name: its dictionary (named by its input's
+# format), the extension of its input files, the bytes its seeds end with, and
+# below its driver line. The programs are those of the build (read_programs).
 declare -A dictionary_of=([wrkexport]=work [wrkcopyist]=work [wrkmidi]=work [wrkroll]=work [wrkxml]=work [wrkimport]=ascii
   [scorecomp]=score [smfscore]=midi)
 # Input files carry the extension the program expects; converters add it when missing.
 declare -A extension_of=([wrkexport]=WRK [wrkcopyist]=WRK [wrkmidi]=WRK [wrkroll]=WRK [wrkxml]=WRK [wrkimport]=ASC [scorecomp]=sc
   [smfscore]=mid)
+# wrkcopyist reads its clef keys from the same bytes: keys after the end record.
+# shellcheck disable=SC2034 # read by fuzz/campaign
+declare -A seed_end_of=([wrkcopyist]=tbtbtbtbtbtbtbtbtb)
+
+# read_programs BUILD: sets all_programs to the programs CMake lists in
+# BUILD/programs.txt; fails for one without a dictionary, extension or driver line.
+read_programs() {
+  local p
+  [ -f "$1/programs.txt" ] || { echo "$1/programs.txt is missing: configure $1 first" >&2; return 1; }
+  mapfile -t all_programs <"$1/programs.txt"
+  for p in "${all_programs[@]}"; do
+    if [ -z "${dictionary_of[$p]+set}" ] || [ -z "${extension_of[$p]+set}" ] || ! driver_of "$p" . in >/dev/null; then
+      echo "fuzz/programs.sh: $p has no dictionary, extension or driver line" >&2
+      return 1
+    fi
+  done
+}
 
 # Prepares a program's working folder: the include files that scores name
 # (from the seed folder $2), output sinks with the extensions the converters
@@ -45,6 +64,7 @@ driver_of() {
       echo "-f $input -- $bin/scorecomp $input" ;;
     smfscore) ((variant % 2)) && echo "-f $input -- $bin/smfscore -t -d -c -p 3 $input" ||
       echo "-f $input -- $bin/smfscore $input" ;;
+    *) return 1 ;;
   esac
 }
 

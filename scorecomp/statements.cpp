@@ -10,9 +10,6 @@ namespace scorecomp {
 
 namespace {
 
-constexpr std::int16_t kLeafOp = 24;
-constexpr std::int16_t kPairOp = 41;
-
 std::int16_t nodeValue(const Builder& b, std::int16_t node)
 {
     return node >= 0 && node < b.nodeCount ? b.nodePool[static_cast<std::size_t>(node)].right : 0;
@@ -85,11 +82,11 @@ void traceTie(const Builder& b, const VoiceEvent& note)
 
 void resetNodes(Builder& b) { b.nodeCount = 0; }
 
-std::int16_t newLeaf(Builder& b, std::int16_t value) { return newNode(b, {kLeaf, kLeafOp, 0, value}); }
+std::int16_t newLeaf(Builder& b, std::int16_t value) { return newNode(b, {kLeaf, 0, value}); }
 
 std::int16_t newPair(Builder& b, std::int16_t first, std::int16_t second)
 {
-    return newNode(b, {kPair, kPairOp, first, second});
+    return newNode(b, {kPair, first, second});
 }
 
 std::int32_t currentTime(const Builder& b) { return static_cast<std::int32_t>(b.voiceTime); }

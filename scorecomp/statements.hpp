@@ -19,7 +19,6 @@ namespace scorecomp {
 // numbers (a note's step and length).
 struct ValueNode {
     std::uint8_t kind;  // kLeaf or kPair
-    std::int16_t op;    // 24 for a leaf, 41 for a pair
     std::int16_t left;  // pair: the first node; leaf: 0
     std::int16_t right; // leaf: the value; pair: the second node
 };

@@ -1,6 +1,7 @@
 // smfscore: translates a Standard MIDI File into score text on standard output.
 #include "common/about.hpp"
 #include "common/console.hpp"
+#include "common/signals.hpp"
 #include "smfscore/collect.hpp"
 #include "smfscore/driver.hpp"
 #include "smf/read.hpp"
@@ -43,7 +44,8 @@ int main(int argc, char** argv)
 {
     using namespace smfscore;
 
-    common::answerAbout(argc, argv, kAbout);
+    common::answerAbout(argc, argv, kAbout, common::ShortHelp::Yes);
+    common::ignoreFileSizeSignal();
     common::out().setLineEnd(common::TextOut::LineEnd::CrLf);
     common::out().print("#%s\n", kTitle);
     Settings settings;

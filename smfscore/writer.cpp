@@ -132,6 +132,12 @@ std::uint32_t searchNoteEnd(const EventList& list, std::uint32_t from)
     return kNoEvent;
 }
 
+// The table's entry for the channel and pitch of an event that inEndTable accepts.
+std::uint32_t& nearestEndOf(ScoreWriter& w, const ScoreEvent& e)
+{
+    return w.nearestEnd[static_cast<std::size_t>(e.first)][static_cast<std::size_t>(e.second)];
+}
+
 // Pairs each note start with the first end of its channel and pitch after it, in one backward pass.
 void findNoteEnds(ScoreWriter& w, const EventList& list)
 {
@@ -142,9 +148,9 @@ void findNoteEnds(ScoreWriter& w, const EventList& list)
     for (std::uint32_t k = list.tail; k != kNoEvent; k = records[k].prev) {
         const ScoreEvent& e = records[k];
         if (isNoteEnd(e) && inEndTable(e))
-            w.nearestEnd[e.first][e.second] = k;
+            nearestEndOf(w, e) = k;
         else if (isNoteStart(e))
-            w.noteEnd[k] = inEndTable(e) ? w.nearestEnd[e.first][e.second] : searchNoteEnd(list, k);
+            w.noteEnd[k] = inEndTable(e) ? nearestEndOf(w, e) : searchNoteEnd(list, k);
     }
 }
 

@@ -12,7 +12,7 @@ namespace {
 TEST(VarsKeys, DefaultsMatchAFreshVarsSection)
 {
     workfile::st_varsA vars = defaultVars();
-    std::string body = testsupport::defaultVarsBody();
+    std::string body = fixtures::defaultVarsBody();
     EXPECT_EQ(std::memcmp(&vars, body.data(), sizeof vars), 0);
 }
 

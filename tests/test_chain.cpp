@@ -12,6 +12,7 @@
 #include "fixtures/work.hpp"
 #include "support/run.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 
 namespace {

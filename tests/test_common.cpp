@@ -78,8 +78,26 @@ TEST(TextOut, FormatsLikePrintf)
     EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("0x%02x 0x%02x %x", 7, 255, 4096); }), "0x07 0xff 1000");
     EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("\"%s\" %s%%", std::string("a b"), "c"); }), "\"a b\" c%");
     EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("%ld", INT64_MIN); }), "-9223372036854775808");
-    EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("%d%d", 1); }), "10");
+    EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print(RunTimeFormat{"%d%d"}, 1); }), "10");
 }
+
+// Whether print compiles with this format and arguments of these types.
+template <typename Format, typename... Args>
+concept Printable = requires(TextOut& out, const Format& format, const Args&... args) { out.print(format, args...); };
+
+// A fixed format takes arguments that fit its conversions in number and kind,
+// or the call does not compile: as common::format<"..."> and as a literal.
+static_assert(Printable<decltype(format<"[%s] [%d]">), std::string, int>);
+static_assert(!Printable<decltype(format<"[%s] [%d]">), int, std::string>);
+static_assert(!Printable<decltype(format<"%d %d">), int>);
+static_assert(!Printable<decltype(format<"%d">), int, int>);
+static_assert(Printable<decltype(format<"%u %x %d %c %c">), int, std::uint8_t, std::uint64_t, int, char>);
+static_assert(!Printable<decltype(format<"%d">), char>);
+static_assert(Printable<decltype(format<"%s %s %s">), const char*, std::string_view, char[3]>);
+static_assert(Printable<decltype(format<"100%% %q">), std::string>);
+static_assert(formatFits<std::string, int>("[%s] [%d]"));
+static_assert(!formatFits<int, std::string>("[%s] [%d]"));
+static_assert(!formatFits<>("%d"));
 
 TEST(TextOut, PadsSignsAndConvertsEveryKindOfArgument)
 {
@@ -92,11 +110,11 @@ TEST(TextOut, PadsSignsAndConvertsEveryKindOfArgument)
         {formatted(lf, [](TextOut& o) { o.print("[%05d][%05u][%3d]", -42, 42u, 12345); }), "[-0042][00042][12345]"},
         {formatted(lf, [](TextOut& o) { o.print("%x %u", -1, std::int8_t{-1}); }),
          "ffffffffffffffff 18446744073709551615"},
-        {formatted(lf, [](TextOut& o) { o.print("%d %c%c", 'A', 66, 'C'); }), "65 BC"},
-        {formatted(lf, [](TextOut& o) { o.print("%d %s|%s", "text", 5, std::string_view("v")); }), "0 |v"},
-        {formatted(lf, [](TextOut& o) { o.print("%q %5"); }), "%q %5"},
+        {formatted(lf, [](TextOut& o) { o.print(RunTimeFormat{"%d %c%c"}, 'A', 66, 'C'); }), "65 BC"},
+        {formatted(lf, [](TextOut& o) { o.print(RunTimeFormat{"%d %s|%s"}, "text", 5, std::string_view("v")); }), "0 |v"},
+        {formatted(lf, [](TextOut& o) { o.print(RunTimeFormat{"%q %5"}); }), "%q %5"},
         {formatted(lf, [](TextOut& o) { o.print("50%"); }), "50%"},
-        {formatted(lf, [](TextOut& o) { o.print("%0"); }), "%0"},
+        {formatted(lf, [](TextOut& o) { o.print(RunTimeFormat{"%0"}); }), "%0"},
         {formatted(lf, [](TextOut& o) { o.putSigned(INT64_MIN), o.put(' '), o.putUnsigned(UINT64_MAX); }),
          "-9223372036854775808 18446744073709551615"},
     };
@@ -148,7 +166,7 @@ TEST(TextOut, FormatsReadWhileCompilingWriteWhatTheyWriteAtRunTime)
 {
     for (auto lineEnd : {TextOut::LineEnd::Lf, TextOut::LineEnd::CrLf}) {
         auto both = [&](auto compiled, std::string_view text, auto... args) {
-            std::string atRunTime = formatted(lineEnd, [&](TextOut& o) { o.print(text, args...); });
+            std::string atRunTime = formatted(lineEnd, [&](TextOut& o) { o.print(RunTimeFormat{text}, args...); });
             std::string whileCompiling = formatted(lineEnd, [&](TextOut& o) { o.print(compiled, args...); });
             EXPECT_EQ(whileCompiling, atRunTime) << text;
         };

@@ -13,6 +13,7 @@
 #include "fixtures/work.hpp"
 #include "support/run.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 using namespace std::string_literals;
 
@@ -210,19 +211,24 @@ INSTANTIATE_TEST_SUITE_P(Faults, EveryCutOfAWorkFile,
                                            WorkReader{"wrkcopyist", "song.str", "Not a Quimbala 2.0 file...\a\n"},
                                            WorkReader{"wrkmidi", "song.mid", "ERROR: Not a Quimbala 2.0 file \a\n"},
                                            WorkReader{"wrkroll", "song.svg", "ERROR: Not a Quimbala 2.0 file \a\n"}),
-                         [](const auto& info) { return std::string(info.param.program); });
+                         [](const auto& test) { return std::string(test.param.program); });
 
 // Every cut of a MIDI file ends with one of the reader's messages for an input
-// that ends too early; the tracks finished before the cut stay written.
-TEST(Faults, EveryCutOfAMidiFileIsAnEarlyEnd)
+// that ends too early, and the tracks finished before the cut stay written;
+// a copy with damaged bytes ends with status 0 or 1, never with a signal.
+TEST(Faults, EveryCutOrDamageOfAMidiFileEndsWithItsStatus)
 {
     Track first = Track()
                       .meta(0, 0x03, "name")
                       .tempo(0, 500000)
                       .meta(0, 0x58, bytes({3, 2, 24, 8}))
+                      .meta(0, 0x59, bytes({0xFD, 0}))
                       .noteOn(0, 0, 60, 64)
+                      .event(0, {64, 64})
                       .event(48, {0x80, 60, 0})
                       .event(0, {0xE0, 0, 64})
+                      .event(10, {0xA0, 60, 5})
+                      .event(0, {0xD0, 7})
                       .sysex(0, 0xF0, bytes({0x43, 0xF7}))
                       .endOfTrack(48);
     Track second = Track().event(0, {0xC0, 5}).event(0, {6}).endOfTrack();
@@ -241,11 +247,20 @@ TEST(Faults, EveryCutOfAMidiFileIsAnEarlyEnd)
         bool firstVoiceWritten = r.out.find("vco track0") != std::string::npos;
         EXPECT_EQ(firstVoiceWritten, n >= secondTrackAt) << where;
     }
+    std::uint32_t seed = 12345;
+    for (int k = 0; k < 100; ++k) {
+        std::string damaged = file;
+        for (int flips = 0; flips < 3; ++flips) {
+            seed = seed * 1103515245u + 12345u;
+            damaged[14 + (seed >> 8) % (file.size() - 14)] = static_cast<char>(seed >> 24);
+        }
+        writeFile(dir / "song.mid", damaged);
+        RunResult r = run("smfscore", {"song.mid"}, "", dir.path());
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << "damage " << k << ": status " << r.status;
+    }
     writeFile(dir / "song.mid", file);
     EXPECT_EQ(run("smfscore", {"song.mid"}, "", dir.path()).status, 0);
 }
-
-// ---- the text-ending byte and NUL bytes in text inputs
 
 TEST(Faults, TextEndingAndNulBytesInTextInputs)
 {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "programs.hpp"
 #include "support/run.hpp"
 
 using namespace testsupport;
@@ -15,7 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPrograms[] = {"wrkexport", "wrkimport", "scorecomp", "smfscore", "wrkcopyist", "wrkmidi", "wrkroll", "wrkxml"};
 const char* const kPages5[] = {"quimbala-asc.5", "quimbala-score.5"};
 
 // The files of the tree below root, as paths relative to it.
@@ -32,7 +32,7 @@ std::set<std::string> filesBelow(const std::string& root)
 std::set<std::string> expectedFiles(const std::string& prefix)
 {
     std::set<std::string> files;
-    for (const char* program : kPrograms) {
+    for (const char* program : kProgramNames) {
         files.insert(prefix + "bin/" + program);
         files.insert(prefix + "share/man/man1/" + program + ".1");
     }
@@ -55,7 +55,7 @@ bool haveCommand(const std::string& name)
 // carry a song from a score to a work file and back, and on to a MIDI file.
 void expectProgramsRun(const std::string& bin, const TempDir& work)
 {
-    for (const char* program : kPrograms) {
+    for (const char* program : kProgramNames) {
         RunResult r = run(bin + "/" + program, {"--version"});
         EXPECT_EQ(r.status, 0) << program;
         EXPECT_EQ(r.out.substr(0, r.out.find('\n')), std::string(program) + " (Quimbala song tools) " + projectVersion());
@@ -86,7 +86,7 @@ TEST(Install, APrefixGetsTheProgramsAndTheirManualPages)
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 
     EXPECT_EQ(filesBelow(prefix.path()), expectedFiles(""));
-    for (const char* program : kPrograms) {
+    for (const char* program : kProgramNames) {
         std::string page = std::string(program) + ".1";
         EXPECT_EQ(readFile(prefix / "share/man/man1/" + page), readFile(manualSource(page))) << page;
     }
@@ -100,7 +100,7 @@ TEST(Install, TheManualPagesFormatWithoutAWarning)
     if (!haveCommand("groff"))
         GTEST_SKIP() << "groff is not installed";
     std::vector<std::string> pages;
-    for (const char* program : kPrograms)
+    for (const char* program : kProgramNames)
         pages.push_back(std::string(program) + ".1");
     pages.insert(pages.end(), std::begin(kPages5), std::end(kPages5));
     for (const std::string& page : pages) {

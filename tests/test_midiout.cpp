@@ -4,7 +4,7 @@
 #include "smf/write.hpp"
 #include "fixtures/midi.hpp"
 
-using namespace testsupport;
+using namespace fixtures;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "fixtures/midi.hpp"
 
 using namespace smf;
-using namespace testsupport;
+using namespace fixtures;
 using namespace std::string_literals;
 
 namespace {
@@ -255,9 +255,9 @@ TEST(MidiReader, ChunksAndTheirLengths)
          "header -1 1 -6360\nstart\npc 0 1 @0\nend @0\n"},
         {"each track starts at time 0", {}, midiFile(1, 96, {Track().event(7, {0xC0, 1}), Track().event(3, {0xC0, 2})}),
          "header 1 2 96\nstart\npc 0 1 @7\nend @7\nstart\npc 0 2 @3\nend @3\n"},
-        {"running status does not carry into the next track", {},
-         midiFile(1, 96, {Track().event(0, {0x90, 60, 1}), Track().event(0, {0xC0, 2})}),
-         "header 1 2 96\nstart\non 0 60 1 @0\nend @0\nstart\npc 0 2 @0\nend @0\n"},
+        {"an open sysex does not carry into the next track: its escape is arbitrary", {false, true},
+         midiFile(1, 96, {Track().sysex(0, 0xF0, bytes({0x43})), Track().sysex(0, 0xF7, bytes({1, 0xF7}))}),
+         "header 1 2 96\nstart\nend @0\nstart\narb 2: 01 f7 @0\nend @0\n"},
         {"an event past the declared length is finished; the next chunk follows it", {},
          midiHeader(1, 2, 96) + chunkWithLength("MTrk", 2, bytes({0, 0x90, 60, 64})) + two.chunk(),
          "header 1 2 96\nstart\non 0 60 64 @0\nend @0\nstart\npc 0 2 @0\nend @0\n"},
@@ -366,6 +366,9 @@ TEST(MidiReader, HeaderAndChunkErrors)
         {"another chunk where a track is due", header + one.chunk() + one.chunk() + chunk("XFIR", "") + one.chunk(),
          twoTracks, "expecting MTrk"},
         {"a cut track length", midiHeader(0, 1, 96) + "MTrk\0"s, "header 0 1 96\n", "premature EOF"},
+        {"running status does not carry into the next track",
+         midiFile(1, 96, {Track().event(0, {0x90, 60, 1}), Track().event(0, {61, 1})}),
+         "header 1 2 96\nstart\non 0 60 1 @0\nend @0\nstart\n", "unexpected running status"},
     });
 }
 

@@ -15,10 +15,10 @@
 #include "workfile/write.hpp"
 
 using namespace workfile;
-using testsupport::Bytes;
+using fixtures::Bytes;
+using fixtures::WorkBuilder;
 using testsupport::readFile;
 using testsupport::TempDir;
-using testsupport::WorkBuilder;
 using fixtures::defaultVarsBody;
 using testsupport::writeFile;
 
@@ -87,16 +87,12 @@ TEST(ReadPrimitives, LstringCutShortByTheEndOfTheFile)
     EXPECT_STREQ(buffer, "abc");
 }
 
-TEST(ReadPrimitives, RecordsAreSkippedAndLengthsDiscarded)
+TEST(ReadPrimitives, RecordIdsAndLengths)
 {
-    Input in(Bytes().u8(7).u32(3).text("xyz").u8(2).u32(99).u8(0x42).u8(7).u32(1000).text("short").str());
-    EXPECT_EQ(readID(in.stream), 7);
-    readPastRecord(in.stream);
+    Input in(Bytes().u8(2).u32(99).u8(0x42).str());
     EXPECT_EQ(readID(in.stream), 2);
     EXPECT_EQ(suckUpLength(in.stream), 99u);
     EXPECT_EQ(readByte(in.stream), 0x42);
-    EXPECT_EQ(readID(in.stream), 7);
-    readPastRecord(in.stream);  // the length reaches beyond the end
     EXPECT_FALSE(in.stream.eof());
     readID(in.stream);
     EXPECT_TRUE(in.stream.eof());
@@ -350,7 +346,7 @@ TEST(WritePrimitives, HeaderAndFramedRecordsHaveExactBytes)
         writeLstring(out, "");
         writeLstring(out, "Bass");
         for (int k = 0; k < 5; ++k)
-            writeByte(out, 0x100 + k);  // only the low 8 bits are written
+            writeByte(out, static_cast<std::uint32_t>(0x100 + k));  // only the low 8 bits are written
         endRecord(out, at);
         at = beginRecord(out, kTrackEvents);
         endRecord(out, at);

@@ -7,6 +7,7 @@
 #include "support/run.hpp"
 #include "support/terminal.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 
 namespace {

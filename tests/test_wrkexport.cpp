@@ -3,6 +3,7 @@
 #include "fixtures/work.hpp"
 #include "support/run.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 
 namespace {
@@ -97,8 +98,8 @@ TEST_F(WrkExport, EachRecordBecomesItsSection)
          section("[TEMPOMAP]", "2\n0 120\n4294967295 65535\n")},
         {"meter map", WorkBuilder().meterMap({{1, 4, 2}, {65535, 255, 5, 0xFF}, {3, 6, 3, 7}, {4, 1, 0}}).str(),
          section("[METERMAP]", "4\n1 4/4\n65535 255/32\n3 6/8\n4 1/1\n")},
-        {"meter code beyond the table", WorkBuilder().meterMap({{2, 3, 10}, {2, 3, 40}}).str(),
-         section("[METERMAP]", "2\n2 3/1024\n2 3/0\n")},
+        {"meter code beyond the table", WorkBuilder().meterMap({{2, 3, 10}, {2, 3, 31}, {2, 3, 32}, {2, 3, 40}}).str(),
+         section("[METERMAP]", "4\n2 3/1024\n2 3/2147483648\n2 3/0\n2 3/0\n")},
         {"empty sysex", WorkBuilder().sysex(5, 1, "Reset", "").str(), section("[SYSX]", "5 \"Reset\" 1 0\n")},
         {"sysex bytes", WorkBuilder().sysex(255, 0, " sp ", std::string("\xF0\x00\x7F\xF7", 4)).str(),
          section("[SYSX]", "255 \" sp \" 0 4\n240\n0\n127\n247\n")},

@@ -12,6 +12,7 @@
 #include "support/run.hpp"
 #include "fixtures/work.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 
 namespace {
@@ -396,10 +397,10 @@ TEST_F(WrkMidi, TracksBeyondTheHeadersCountAreLeftOut)
     EXPECT_EQ(r.err, "wrkmidi: 1 track beyond the 65534 a MIDI file can hold left out\n");
     // Every track, the conductor's too, is its End of Track alone: 12 bytes.
     const std::string empty = "MTrk" + std::string("\0\0\0\4\0\xFF\x2F\0", 8);
-    std::string midi = readFile(dir / "song.mid");
-    ASSERT_EQ(midi.size(), 14u + 65535u * empty.size());
-    EXPECT_EQ(midi.substr(8, 6), std::string("\0\1\xFF\xFF\0\x78", 6));
-    EXPECT_EQ(midi.substr(midi.size() - empty.size()), empty);
+    std::string written = readFile(dir / "song.mid");
+    ASSERT_EQ(written.size(), 14u + 65535u * empty.size());
+    EXPECT_EQ(written.substr(8, 6), std::string("\0\1\xFF\xFF\0\x78", 6));
+    EXPECT_EQ(written.substr(written.size() - empty.size()), empty);
 }
 
 TEST_F(WrkMidi, TheDivisionOption)

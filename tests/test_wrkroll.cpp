@@ -12,6 +12,7 @@
 #include "support/run.hpp"
 #include "fixtures/work.hpp"
 
+using namespace fixtures;
 using namespace testsupport;
 
 namespace {
@@ -516,7 +517,7 @@ TEST_F(WrkRoll, AnEndlessPictureIsDrawnSmaller)
     ASSERT_GT(numbers.size(), 1000u);
     for (std::size_t k = 1; k < numbers.size(); ++k) {
         double x0 = std::stod(numbers[k - 1]), x1 = std::stod(numbers[k]);
-        std::size_t digits = numbers[k - 1].size() - numbers[k - 1].find(' ') - 1;
+        double digits = static_cast<double>(numbers[k - 1].size() - numbers[k - 1].find(' ') - 1);
         ASSERT_GE(x1 - x0, 6.0 * digits + 4) << numbers[k - 1] << " | " << numbers[k];
         ASSERT_EQ(std::stoul(numbers[k].substr(numbers[k].find(' ') + 1)) % 4, 1u) << numbers[k];
     }

@@ -52,11 +52,6 @@ std::uint32_t suckUpLength(common::InFile& stream)
     return readDword(stream);
 }
 
-void readPastRecord(common::InFile& stream)
-{
-    stream.skip(readDword(stream));
-}
-
 std::uint16_t readQuimbalaHeader(common::InFile& stream)
 {
     char magic[kMagicLength + 1] = {};

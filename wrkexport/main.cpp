@@ -39,6 +39,7 @@ constexpr common::ConverterForm kForm = {
     workfile::kCannotOpenWorkFile,
     "Cannot open ASCII file",
     "Cannot write ASCII file",
+    common::FileKind::Ascii,
 };
 
 }  // namespace

@@ -31,6 +31,8 @@ struct AsciiReader {
     std::vector<std::uint8_t> sysexData;
     workfile::TrackStats track;
     workfile::SysexHead sysex;
+    // Known section headers read: an input without one is no ASCII file.
+    std::uint32_t sectionsRead = 0;
 };
 
 // Reads the whole input and hands every record to the sink; returns at the

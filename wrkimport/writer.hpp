@@ -4,22 +4,15 @@
 // failed is not. A failed write ends the program.
 #pragma once
 
-#include <string>
-#include <utility>
-
-#include "common/target.hpp"
+#include "common/converter.hpp"
 #include "workfile/sink.hpp"
 
 namespace wrkimport {
 
 class ImportSink : public workfile::RecordSink {
 public:
-    // `name` is the work file's name for the message of a failing write;
-    // `onFailure` learns what a fatal error is to make of the work file.
-    ImportSink(common::OutFile& stream, std::string name, common::Partial& onFailure)
-        : writer_(stream), name_(std::move(name)), onFailure_(onFailure)
-    {
-    }
+    // The conversion's onFailure learns what a fatal error is to make of the work file.
+    ImportSink(common::OutFile& stream, common::Conversion& conversion) : writer_(stream), conversion_(conversion) {}
 
     bool writeVars(const workfile::st_varsA& vars) override { return written(writer_.writeVars(vars)); }
     bool writeTrackStats(const workfile::TrackStats& track) override
@@ -51,8 +44,7 @@ private:
     bool written(bool ok);
 
     workfile::WorkFileWriter writer_;
-    std::string name_;
-    common::Partial& onFailure_;
+    common::Conversion& conversion_;
 };
 
 }  // namespace wrkimport

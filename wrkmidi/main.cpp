@@ -47,6 +47,7 @@ constexpr common::ConverterForm kForm = {
     workfile::kCannotOpenWorkFile,
     "Cannot open MIDI file",
     "Cannot write MIDI file",
+    common::FileKind::Midi,
 };
 
 }  // namespace

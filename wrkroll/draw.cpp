@@ -160,7 +160,7 @@ void planRoll(Roll& roll)
     if (roll.layout.reduced)
         tellReducedScale(roll);
     for (int key = 0; key < 256; ++key)
-        appendLength(roll.rowOfKey[key], roll.layout.rowTop(std::clamp(key, roll.layout.lowRow, roll.layout.highRow)));
+        appendLength(roll.rowOfKey[static_cast<std::size_t>(key)], roll.layout.rowTop(std::clamp(key, roll.layout.lowRow, roll.layout.highRow)));
 }
 
 void drawHead(Roll& roll)

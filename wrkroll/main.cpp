@@ -44,6 +44,7 @@ constexpr common::ConverterForm kForm = {
     workfile::kCannotOpenWorkFile,
     "Cannot open SVG file",
     "Cannot write SVG file",
+    common::FileKind::Svg,
 };
 
 }  // namespace

@@ -10,7 +10,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 namespace testsupport {
+
+namespace {
+
+// Adds the sanitizer's exit status to the options already given, which a later option overrides.
+bool giveSanitizerStatus(const char* variable)
+{
+    const char* given = std::getenv(variable);
+    std::string options = given && *given ? std::string(given) + ":" : "";
+    options += "exitcode=" + std::to_string(kSanitizerStatus);
+    return ::setenv(variable, options.c_str(), 1) == 0;
+}
+
+// Set before any test starts, so that children, shells and the programs they start all inherit it.
+[[maybe_unused]] const bool sanitizerStatusGiven = giveSanitizerStatus("ASAN_OPTIONS") && giveSanitizerStatus("UBSAN_OPTIONS");
+
+}  // namespace
 
 std::string programPath(const std::string& name)
 {
@@ -73,9 +91,10 @@ namespace {
     ::dup2(err, 2);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
         ::_exit(126);
+    // The signal as a shell leaves it: the programs themselves make a write
+    // past the limit fail, as on a full disk.
+    std::signal(SIGXFSZ, SIG_DFL);
     if (options.fileLimit != RLIM_INFINITY) {
-        // Past the limit a write fails, as on a full disk, instead of ending the program.
-        std::signal(SIGXFSZ, SIG_IGN);
         rlimit size{options.fileLimit, options.fileLimit};
         if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
             ::_exit(126);
@@ -107,6 +126,9 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + result.signal;
     result.out = options.stdoutPath.empty() ? readFile(io / "out") : "";
     result.err = readFile(io / "err");
+    // scorecomp may end with any status as a line number, so the report decides.
+    if (result.status == kSanitizerStatus && sanitizerReported(result.err))
+        ADD_FAILURE() << path << " ended with a sanitizer report:\n" << result.err;
     return result;
 }
 

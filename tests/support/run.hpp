@@ -35,6 +35,11 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
 // True when standard error holds a report of AddressSanitizer or UndefinedBehaviorSanitizer.
 bool sanitizerReported(const std::string& err);
 
+// The exit status of a program that a sanitizer ended, which no program gives
+// for a fatal error of its own. Every program a test starts, by any means,
+// inherits it from the test's environment; run() fails the test on it.
+constexpr int kSanitizerStatus = 86;
+
 // A fresh folder that is removed with everything in it at the end of the test.
 class TempDir {
 public:

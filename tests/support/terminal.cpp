@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "support/run.hpp"
 
 namespace testsupport {
@@ -121,7 +123,10 @@ int TerminalRun::wait(int timeoutMs)
     // What the program wrote last may reach this side of the terminal a moment later.
     while (readSome(50)) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    int ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (ended == kSanitizerStatus && sanitizerReported(shown_))
+        ADD_FAILURE() << "a program on the terminal ended with a sanitizer report:\n" << shown_;
+    return ended;
 }
 
 termios TerminalRun::mode() const
