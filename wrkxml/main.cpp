@@ -50,6 +50,7 @@ constexpr common::ConverterForm kForm = {
     workfile::kCannotOpenWorkFile,
     "Cannot open MusicXML file",
     "Cannot write MusicXML file",
+    common::FileKind::MusicXml,
 };
 
 constexpr std::string_view kInvalidGrid = "Invalid grid";
