@@ -1,7 +1,8 @@
 # The benchmark table, from the lines "case size run microseconds rss-KiB" that
 # bench/run collects, the facts of the inputs ("kind size bytes units") in the
 # file named by -v facts=FILE, and the instructions of single runs ("case size
-# count", empty when perf cannot count them) in -v instructions=FILE.
+# count", empty when perf cannot count them) in -v instructions=FILE, and those
+# of callgrind at full size (the same lines) in -v callgrind=FILE.
 
 function median(key,    n, k, j, v, t) {
     n = count[key]
@@ -37,7 +38,7 @@ function log2(x) { return log(x) / log(2) }
 # One program's row: its case and input kind, its peer's case and kind, the
 # peer's measure ("time", "per unit"), and the figure to reach.
 function row(label, name, kind, peer, peerKind, floor, how, target,
-             t, th, tp, tf, ratio, mb, growth, fastest, instr, rq, rf) {
+             t, th, tp, tf, ratio, mb, growth, fastest, instr, rq, rf, perUnit) {
     t = median(name SUBSEP 1) / 1e6
     th = median(name SUBSEP 0.5) / 1e6
     tp = median(peer SUBSEP 1) / 1e6
@@ -52,8 +53,9 @@ function row(label, name, kind, peer, peerKind, floor, how, target,
     instr = ((name, 1) in counted) && ((name, 0.5) in counted) ? sprintf("%5.2f", log2(counted[name, 1] / counted[name, 0.5])) : "    -"
     rq = maxRss(name SUBSEP 0.25) / 1024
     rf = maxRss(name SUBSEP 1) / 1024
-    printf "| %-22s | %7.1f | %9d | %7.3f | %7.1f | %6.2fM | %5.1f / %5.1f |  %5.2f / %5.2f / %s | %-13s %7.3f | %5.2f | %-22s | %6.3f |\n",
-        label, mb, units[kind, 1], t, mb / t, units[kind, 1] / t / 1e6, rq, rf, growth, fastest, instr, peer, tp, ratio, target, tf
+    perUnit = (name in callgrindIr) ? sprintf("%10.0f", callgrindIr[name] / units[kind, 1]) : sprintf("%10s", "-")
+    printf "| %-22s | %7.1f | %9d | %7.3f | %7.1f | %8.1f | %6.2fM | %s | %5.1f / %5.1f |  %5.2f / %5.2f / %s | %-13s %7.3f | %5.2f | %-22s | %6.3f |\n",
+        label, mb, units[kind, 1], t, mb / t, (tf > 0 ? mb / tf : 0), units[kind, 1] / t / 1e6, perUnit, rq, rf, growth, fastest, instr, peer, tp, ratio, target, tf
 }
 
 BEGIN {
@@ -66,6 +68,11 @@ BEGIN {
         split(line, f, " ")
         if (f[3] + 0 > 0)
             counted[f[1], f[2] + 0] = f[3]
+    }
+    while (callgrind != "" && (getline line < callgrind) > 0) {
+        split(line, f, " ")
+        if (f[3] + 0 > 0)
+            callgrindIr[f[1]] = f[3]
     }
 }
 
@@ -86,10 +93,11 @@ END {
     print "(lines for scorecomp); RSS = peak resident memory in MiB at quarter / full size;"
     print "growth = log2(full / half) of the median times / of the fastest runs / of the instructions"
     print "(perf stat; '-' when perf cannot count them);"
-    print "ratio = time / peer time (per unit where the figure says so)."
+    print "ratio = time / peer time (per unit where the figure says so); cat MB/s = cat of the same input;"
+    print "instr/unit = instructions of one full-size run (callgrind; '-' without valgrind) per unit."
     print ""
-    print "| program                |      MB |     units |  time s |    MB/s | units/s |  RSS q / full | growth med/min/instr  | peer            time s | ratio | figure to reach        | cat s  |"
-    print "|------------------------|---------|-----------|---------|---------|---------|---------------|-----------------------|-----------------------|-------|------------------------|--------|"
+    print "| program                |      MB |     units |  time s |    MB/s | cat MB/s | units/s | instr/unit |  RSS q / full | growth med/min/instr  | peer            time s | ratio | figure to reach        | cat s  |"
+    print "|------------------------|---------|-----------|---------|---------|----------|---------|------------|---------------|-----------------------|-----------------------|-------|------------------------|--------|"
     row("smfscore", "smfscore", "midi", "midicsv", "midi", "cat-midi", "time", "<= 0.5 x midicsv")
     row("smfscore never-ending", "smfscore-never", "never", "midicsv-never", "never", "cat-never", "time", "growth <= 1.1")
     row("wrkexport", "wrkexport", "work", "midicsv", "midi", "cat-work", "per unit", "<= 0.5 x midicsv/event")

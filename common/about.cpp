@@ -1,6 +1,7 @@
 #include "about.hpp"
 
 #include "console.hpp"
+#include "options.hpp"
 
 #ifndef QTOOLS_VERSION
 #error "QTOOLS_VERSION is set by the build from the project's version"
@@ -16,12 +17,12 @@ constexpr std::string_view kSuite = "Quimbala song tools";
 
 std::string_view version() { return QTOOLS_VERSION; }
 
-void answerAbout(int argc, char** argv, const About& about)
+void answerAbout(int argc, char** argv, const About& about, ShortHelp shortHelp)
 {
     if (argc != 2)
         return;
     const std::string_view arg = argv[1];
-    if (arg == "--help") {
+    if (arg == "--help" || (shortHelp == ShortHelp::Yes && arg == kShortHelp)) {
         out().put(about.usage);
         out().put('\n');
         out().put(about.description);

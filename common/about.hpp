@@ -20,7 +20,9 @@ std::string_view version();
 
 // When the command line is exactly "--help" or "--version", writes the answer
 // on standard output and ends the program with status 0 (1, with a message,
-// when standard output cannot be written). Returns otherwise.
-void answerAbout(int argc, char** argv, const About& about);
+// when standard output cannot be written). Returns otherwise. A program that
+// takes options also answers a lone "-h" as "--help".
+enum class ShortHelp { No, Yes };
+void answerAbout(int argc, char** argv, const About& about, ShortHelp shortHelp = ShortHelp::No);
 
 }  // namespace common

@@ -13,10 +13,18 @@ namespace common {
 bool InFile::open(const std::string& path)
 {
     close();
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    attach(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ownsFd_ = fd_ >= 0;
+    return fd_ >= 0;
+}
+
+void InFile::attach(int fd)
+{
+    close();
+    fd_ = fd;
+    ownsFd_ = false;
     eof_ = error_ = false;
     pos_ = fill_ = 0;
-    return fd_ >= 0;
 }
 
 bool InFile::openReadable(const std::string& path)
@@ -33,9 +41,10 @@ bool InFile::openReadable(const std::string& path)
 
 void InFile::close()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0 && ownsFd_)
         ::close(fd_);
     fd_ = -1;
+    ownsFd_ = false;
 }
 
 bool InFile::refill()
@@ -188,8 +197,10 @@ bool InFile::makeRewindable()
     int copy = spoolToTemporary(fd_);
     if (copy < 0)
         return false;
-    ::close(fd_);
+    if (ownsFd_)
+        ::close(fd_);
     fd_ = copy;
+    ownsFd_ = true;
     return true;
 }
 

@@ -33,6 +33,8 @@ public:
     // Opens a file to read as open does, but refuses a folder, which opens
     // yet cannot be read as a file.
     bool openReadable(const std::string& path);
+    // Reads a descriptor that stays another's to close (standard input).
+    void attach(int fd);
     void close();
     bool isOpen() const { return fd_ >= 0; }
 
@@ -84,6 +86,7 @@ private:
     std::size_t readThrough(void* into, std::size_t n);
 
     int fd_ = -1;
+    bool ownsFd_ = false;
     bool eof_ = false;
     bool error_ = false;
     std::size_t pos_ = 0;

@@ -6,13 +6,6 @@
 
 namespace common {
 
-namespace {
-
-// The one task of atQuit: process-wide, as the end of the process is.
-void (*quitTask)(int) = nullptr;
-
-}  // namespace
-
 TextOut& out()
 {
     static TextOut stream(STDOUT_FILENO, TextOut::LineEnd::Lf);
@@ -31,6 +24,11 @@ TextOut& err()
         return e;
     }();
     return stream;
+}
+
+void sendOutputToError()
+{
+    out().attach(STDERR_FILENO, TextOut::LineEnd::Lf);
 }
 
 std::optional<std::string> readAnswer()
@@ -61,17 +59,8 @@ void finish(int status)
     quit(status);
 }
 
-void atQuit(void (*task)(int status))
-{
-    quitTask = task;
-}
-
 void quit(int status)
 {
-    if (void (*task)(int) = quitTask) {
-        quitTask = nullptr;
-        task(status);
-    }
     out().flush();
     err().flush();
     std::exit(status);

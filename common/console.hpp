@@ -14,6 +14,10 @@ namespace common {
 TextOut& out();
 TextOut& err();
 
+// From here on, what would go to standard output goes to standard error:
+// for a program whose product is standard output itself.
+void sendOutputToError();
+
 // Reads one line from standard input without its line end (LF or CR LF); the
 // end of the input gives what was read so far, and nothing when no character
 // came before it.
@@ -24,10 +28,6 @@ std::optional<std::string> ask(std::string_view prompt);
 
 // Flushes both console streams and ends the program with the status.
 [[noreturn]] void quit(int status);
-
-// A task that must run before the program ends by quit, whatever the status
-// (a converter closing its files); one at a time.
-void atQuit(void (*task)(int status));
 
 // Ends a program whose product is its standard output: with the status once
 // that output is all written, or with "cannot write standard output" and

@@ -10,6 +10,7 @@
 #include "about.hpp"
 #include "binfile.hpp"
 #include "fatal.hpp"
+#include "kinds.hpp"
 #include "names.hpp"
 #include "target.hpp"
 
@@ -23,6 +24,10 @@ struct ConverterForm {
     std::string_view cannotOpenSource;  // e.g. "Cannot open Quimbala file"
     std::string_view cannotOpenTarget;  // e.g. "Cannot open ASCII file"
     std::string_view cannotWriteTarget; // e.g. "Cannot write ASCII file"
+    FileKind writes;                    // a target named as a file of another kind is refused
+    // The line that tells that a partial target was kept, its %s the
+    // target's name; empty for a converter whose failures keep nothing.
+    std::string_view partialKept = {};
 };
 
 struct Conversion {
@@ -40,14 +45,27 @@ struct Conversion {
     Partial onFailure = Partial::Remove;
 };
 
-// --help and --version, the banner, the names, and both files open. From
-// here on, however the program ends (a fatal error anywhere, common::quit),
-// the conversion's files are closed first, the target as onFailure says.
+// --help and --version, the banner, the names, and both files open ("-"
+// standard input and output). A target named as a file of another kind than
+// the form writes is refused before anything is opened. From here on the
+// run ends through one of the ends below or finishConversion, which close
+// the conversion's files first; a partial result is kept only where no file
+// was before. A write past the file-size limit fails as on a full disk.
 void startConversion(Conversion& c, int argc, char** argv);
 
+// For a converter that reads its source twice, before it reads: the source
+// made readable twice (a pipe is copied to an unnamed temporary file); a
+// source that cannot be is one that cannot be opened.
+void readSourceTwice(Conversion& c);
+
+// Ends the run with "what" and "detail" in the converter's form, status 1,
+// the target as onFailure says.
+[[noreturn]] void abortConversion(Conversion& c, std::string_view what, std::string_view detail);
 // Ends the run with "what" and "detail" in the converter's form, status 1,
 // the target as it was.
 [[noreturn]] void failConversion(Conversion& c, std::string_view what, std::string_view detail);
+// Ends the run with one sentence in the converter's form, status 1, the target as it was.
+[[noreturn]] void refuseConversion(Conversion& c, std::string_view sentence);
 // The target could not be written: "Cannot write ... <target>", the target as it was.
 [[noreturn]] void targetWriteFailed(Conversion& c);
 // The source ended before its end: `message` on standard output, the target

@@ -14,4 +14,12 @@ struct MessageForm {
 
 [[noreturn]] void fatal(const MessageForm& form, std::string_view what, std::string_view detail = {});
 
+// A message that is one sentence, between what the form writes before its
+// first %s and after its last ("ERROR: " and "\a\n").
+[[noreturn]] void fatalSentence(const MessageForm& form, std::string_view sentence);
+
+// The messages alone, for a program that has files to close before it ends.
+void reportFatal(const MessageForm& form, std::string_view what, std::string_view detail = {});
+void reportFatalSentence(const MessageForm& form, std::string_view sentence);
+
 }  // namespace common

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "about.hpp"
+#include "binfile.hpp"
+#include "kinds.hpp"
 
 namespace common {
 
@@ -24,23 +26,36 @@ struct NamePrompts {
     const char* sourceKind;
 };
 
+// The name that stands for standard input as the source, standard output as the target.
+inline constexpr std::string_view kStandardStream = "-";
+
 struct FileNames {
     std::string source;
     std::string target;
 };
 
 // A source name without an extension gets the default one, in upper case; in
-// lower case when only a file of that name exists ("tune" finds "tune.asc").
-// Nothing when the source answer is empty, or the input ends at its prompt
-// (which is told on standard error as `program` tells it); the program then
-// ends with status 1.
+// lower case when only a file of that name exists ("tune" finds "tune.asc");
+// none when only the name itself is a file. "-" and a name of a device or a
+// FIFO stay as they are. Nothing when the source answer is empty, or the
+// input ends at its prompt, or the source is standard input and the target
+// (of kind `writes`) was not given with it (which is told on standard error
+// as `program` tells it); the program then ends with status 1.
 std::optional<FileNames> takeFileNames(int argc, char** argv, std::string_view program,
-                                       const NamePrompts& prompts);
+                                       const NamePrompts& prompts, FileKind writes);
+
+// Opens a source to read as InFile::openReadable does; "-" is standard input.
+bool openSourceFile(InFile& in, const std::string& name);
+
+// True when the command line gives standard output as the target.
+bool targetIsStandardOutput(int argc, char** argv);
 
 // The start of every converter's run: --help and --version answered, then
 // the banner (an empty line, the title line, the notices) on standard output,
-// then the two names; no source name ends the program with status 1.
+// then the two names; no source name ends the program with status 1. When
+// the target is standard output, what the program says goes to standard
+// error from the banner on (from the answer on, when the answer names it).
 FileNames startConverter(int argc, char** argv, const About& about, std::string_view notices,
-                         const NamePrompts& prompts);
+                         const NamePrompts& prompts, FileKind writes);
 
 }  // namespace common

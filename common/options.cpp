@@ -42,14 +42,24 @@ std::string takeOptions(int argc, char** argv, std::span<const Option> options, 
     if (argc < 2)
         refuse(err(), usage);
     std::string name;
+    bool named = false;
+    bool optionsEnded = false;
     for (int k = 1; k < argc; ++k) {
         const char* word = argv[k];
-        if (word[0] != '-') {
+        if (!optionsEnded && std::string_view(word) == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // "-" alone is a name: standard input.
+        if (optionsEnded || word[0] != '-' || word[1] == '\0') {
+            if (named)
+                refuse(err(), usage);
             name = word;
+            named = true;
             continue;
         }
         const Option* option = findOption(options, word[1]);
-        if (!option || word[1] == '\0')
+        if (!option)
             refuse(err(), usage);
         if (option->flag) {
             *option->flag = option->setsTo;
@@ -83,6 +93,11 @@ bool asksAbout(int argc, char** argv)
     return argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "--version");
 }
 
+bool asksShortHelp(int argc, char** argv)
+{
+    return argc == 2 && std::string_view(argv[1]) == kShortHelp;
+}
+
 // Decimal digits alone, 1 to largest; 0 for any other text.
 std::uint16_t valueOf(std::string_view text, std::uint16_t largest)
 {
@@ -103,6 +118,10 @@ std::vector<char*> takeConverterOptions(int argc, char** argv, std::span<const V
                                         const MessageForm& form)
 {
     std::vector<char*> names{argv[0]};
+    // A lone -h is --help, which the converters' start answers.
+    static char help[] = "--help";
+    if (asksShortHelp(argc, argv))
+        return {argv[0], help, nullptr};
     int k = 1;
     for (; !asksAbout(argc, argv) && k < argc && isOptionWord(argv[k]); ++k) {
         std::string_view word = argv[k];

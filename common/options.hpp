@@ -2,9 +2,10 @@
 // second character alone ("-debug" is "-d"), in any order with the file name.
 // A value option takes the next word, whatever it begins with, as a 16-bit
 // decimal number; 0, no number or no word is refused with the option's own
-// message on standard output. Every other word is the file name, the last
-// one counting. No arguments, or an unknown letter, write the usage text on
-// standard error. Every refusal ends the program with status 1.
+// message on standard output. "--" ends the options; every other word, and
+// "-" (standard input), is the file name. No arguments, an unknown letter or
+// a second file name write the usage text on standard error. Every refusal
+// ends the program with status 1.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,9 @@
 #include "fatal.hpp"
 
 namespace common {
+
+// What a program that takes options answers as --help.
+inline constexpr std::string_view kShortHelp = "-h";
 
 struct Option {
     char letter;
@@ -36,7 +40,7 @@ std::int16_t optionNumber(const char* text);
 // An unknown option ("Unknown option -x") or a bad value ("Invalid division
 // 0") ends the program in the converter's form with status 1, before
 // anything is written. A lone --help or --version is left for the
-// converters' start to answer.
+// converters' start to answer; a lone -h is --help.
 struct ValueOption {
     char letter;
     std::string_view invalid;  // the refusal, followed by the value given

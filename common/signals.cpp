@@ -54,6 +54,11 @@ void onEndingSignal(void (*task)())
         installHandlers();
 }
 
+void ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 EndingSignalsHeld::EndingSignalsHeld()
 {
     sigset_t held;

@@ -12,6 +12,10 @@ namespace common {
 // Signals the program was started with ignored stay ignored.
 void onEndingSignal(void (*task)());
 
+// From here on a write past the file-size limit fails (as on a full disk)
+// instead of ending the program with SIGXFSZ.
+void ignoreFileSizeSignal();
+
 // While one lives, the ending signals wait: for a step that a signal must not
 // cut in two, such as making a file and noting it for removal.
 class EndingSignalsHeld {

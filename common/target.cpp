@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "names.hpp"
 #include "signals.hpp"
 
 namespace common {
@@ -81,9 +82,15 @@ Target::~Target()
 
 bool Target::create(const std::string& path)
 {
+    if (path == kStandardStream) {
+        fd_ = ::dup(STDOUT_FILENO);
+        replaces_ = true;
+        return fd_ >= 0;
+    }
     final_ = followLinks(path);
     struct stat info;
     bool exists = ::stat(final_.c_str(), &info) == 0;
+    replaces_ = exists;
     if (exists && !S_ISREG(info.st_mode)) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
         return fd_ >= 0;
@@ -125,16 +132,15 @@ bool Target::commit()
     return ok;
 }
 
-void Target::abandon(Partial partial)
+bool Target::abandon(Partial partial)
 {
-    if (partial == Partial::Keep) {
-        commit();
-        return;
-    }
+    if (partial == Partial::Keep)
+        return commit();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
     removeTemporary();
+    return false;
 }
 
 void Target::removeTemporary()

@@ -4,7 +4,7 @@
 // an ending signal, removes the temporary file and leaves the target exactly
 // as it was. A replaced file keeps its permission bits; a new one gets 0666
 // less the umask. A target that is not a regular file (a device, a FIFO, a
-// terminal) is written in place.
+// terminal) is written in place, and "-" is standard output.
 #pragma once
 
 #include <string>
@@ -26,11 +26,14 @@ public:
     // or the target is there and may not be written.
     bool create(const std::string& path);
     int fd() const { return fd_; }
+    // True when a file was there that a result would replace.
+    bool replaces() const { return replaces_; }
 
     // The conversion is complete; false when the file could not be completed.
     bool commit();
-    // The conversion failed; a partial result replaces the target only when kept.
-    void abandon(Partial partial);
+    // The conversion failed; a partial result replaces the target only when
+    // kept. True when a kept result is complete.
+    bool abandon(Partial partial);
 
 private:
     void removeTemporary();
@@ -38,6 +41,7 @@ private:
     std::string final_;  // the file that the result replaces, links followed
     std::string temp_;   // the temporary file; empty when written in place
     int fd_ = -1;
+    bool replaces_ = false;
 };
 
 }  // namespace common

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -356,6 +357,7 @@ private:
 
     private:
         static constexpr std::size_t kMaxDigits = 20;
+        static std::size_t decimalWidth(std::uint64_t v);
         static std::string_view decimalDigits(std::uint64_t v, char* end);
         static std::string_view hexDigits(std::uint64_t v, char* end);
         void convert(const FormatStep& step, const FormatArg& arg);
@@ -422,6 +424,22 @@ inline void TextOut::Cursor::putSigned(std::int64_t v)
     putUnsigned(magnitude);
 }
 
+// The number of decimal digits of v: its bit width gives the power of ten
+// below it within one (1233 / 4096 is just above log10(2)), and one comparison
+// settles which. The first power is 0 so that 0 and 1 have one digit.
+inline std::size_t TextOut::Cursor::decimalWidth(std::uint64_t v)
+{
+    static constexpr auto kPowers = [] {
+        std::array<std::uint64_t, kMaxDigits> powers{};
+        std::uint64_t power = 1;
+        for (std::size_t k = 1; k < kMaxDigits; ++k)
+            powers[k] = power *= 10;
+        return powers;
+    }();
+    auto below = static_cast<std::size_t>((std::bit_width(v) * 1233u) >> 12);
+    return below + (v >= kPowers[below] ? 1 : 0);
+}
+
 // The digits go straight into the buffer, the last first, once their number
 // is known; two at a time, from a table of the pairs 00 to 99.
 inline void TextOut::Cursor::putUnsigned(std::uint64_t v)
@@ -434,9 +452,7 @@ inline void TextOut::Cursor::putUnsigned(std::uint64_t v)
     }();
     if (static_cast<std::size_t>(end_ - p_) < kMaxDigits)
         p_ = out_.spill(p_);
-    std::size_t n = 1;
-    for (std::uint64_t bound = 10; n < kMaxDigits && v >= bound; bound *= 10)
-        ++n;
+    std::size_t n = decimalWidth(v);
     char* q = p_ + n;
     for (; v >= 100; v /= 100) {
         std::size_t pair = 2 * static_cast<std::size_t>(v % 100);

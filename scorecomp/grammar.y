@@ -1,5 +1,5 @@
 /* The score grammar. Its actions drive the compiler: after a voice's first
-   line the track header is written, before every statement the value nodes
+   line the track header is written, after every statement the value nodes
    are renewed, and each statement's operation runs when its line is reduced.
    The token codes declared here are the lexer's too. */
 
@@ -21,7 +21,7 @@ namespace scorecomp {
 struct Compilation;
 
 // A node number (of value, pitchPart, durationPart, velocityPart) or a plain
-// number (of primary, number); zero until a rule sets it, so a token's value
+// number (of number); zero until a rule sets it, so a token's value
 // and an empty rule's are 0.
 struct ParseValue {
     std::int16_t v = 0;
@@ -38,6 +38,7 @@ struct ParseValue {
 #define YYMAXDEPTH 151
 
 static int scorelex(SCORESTYPE* value, scorecomp::Compilation& c);
+static std::int16_t tokenLeaf(scorecomp::Compilation& c);
 static void scoreerror(scorecomp::Compilation& c, const char* message);
 }
 
@@ -85,15 +86,14 @@ nameKeyword:
 endWord:
     END
     ;
+/* The value nodes are renewed after every statement, so each starts with none. */
 statementList:
     %empty
-  | statementList statementMark statement
+  | statementList statement             { scorecomp::resetNodes(c.build); }
     ;
-statementMark:
-    %empty                              { scorecomp::resetNodes(c.build); }
-    ;
+/* A note runs once its line end is reduced, that is after the next line was read. */
 statement:
-    noteStatement
+    pitchPart durationPart velocityPart { scorecomp::addNote(c.build, $1.v, $2.v, $3.v); }
   | restStatement lineEnd
   | tieStatement lineEnd
   | sigStatement lineEnd
@@ -112,11 +112,13 @@ statement:
   | catStatement lineEnd
   | chanStatement lineEnd
     ;
+/* A value is one token: each alternative makes its leaf at once, so that a
+   value costs the parser a single reduction. */
 value:
-    term
-    ;
-term:
-    primary                             { $$.v = scorecomp::newLeaf(c.build, $1.v); }
+    DECIMAL                             { $$.v = tokenLeaf(c); }
+  | HEX                                 { $$.v = tokenLeaf(c); }
+  | PITCH                               { $$.v = tokenLeaf(c); }
+  | DURATION                            { $$.v = tokenLeaf(c); }
     ;
 patchStatement:
     PATCH value                         { scorecomp::addPatch(c.build, $2.v); }
@@ -154,10 +156,6 @@ poffStatement:
 finalStatement:
     FINAL
     ;
-/* A note runs once its line end is reduced, that is after the next line was read. */
-noteStatement:
-    pitchPart durationPart velocityPart { scorecomp::addNote(c.build, $1.v, $2.v, $3.v); }
-    ;
 pitchPart:
     value
   | NOTE value                          { $$.v = $2.v; }
@@ -186,11 +184,6 @@ velocityPart:
     value lineEnd
   | lineEnd                             { $$.v = scorecomp::newLeaf(c.build, c.build.defaultVelocity); }
     ;
-primary:
-    number
-  | PITCH                               { $$.v = scorecomp::tokenValue(c.lex); }
-  | DURATION                            { $$.v = scorecomp::tokenValue(c.lex); }
-    ;
 number:
     DECIMAL                             { $$.v = scorecomp::tokenValue(c.lex); }
   | HEX                                 { $$.v = scorecomp::tokenValue(c.lex); }
@@ -206,6 +199,12 @@ static int scorelex(SCORESTYPE* value, scorecomp::Compilation& c)
     value->v = 0;
     int token = scorecomp::scanToken(c.lex);
     return token == scorecomp::kEndOfInput ? TOK_YYEOF : token;
+}
+
+/* The leaf of the value token just shifted. */
+static std::int16_t tokenLeaf(scorecomp::Compilation& c)
+{
+    return scorecomp::newLeaf(c.build, scorecomp::tokenValue(c.lex));
 }
 
 /* A syntax error, or a stack that would grow beyond its entries. */

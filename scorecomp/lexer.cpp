@@ -1,10 +1,12 @@
 #include "scorecomp/lexer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
 #include "common/binfile.hpp"
 #include "common/console.hpp"
+#include "common/names.hpp"
 #include "score/language.hpp"
 
 namespace scorecomp {
@@ -13,12 +15,29 @@ namespace {
 
 // ---- character classes (ASCII only: bytes above 0x7F are invalid characters)
 
-bool isBlank(int c) { return c == ' ' || c == '\t'; }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
-bool isUpper(int c) { return c >= 'A' && c <= 'Z'; }
-bool isLower(int c) { return c >= 'a' && c <= 'z'; }
-bool isLetter(int c) { return isUpper(c) || isLower(c); }
-bool isWordChar(int c) { return isLetter(c) || isDigit(c) || c == '#' || c == '_'; }
+enum : std::uint8_t { kBlank = 1, kDigit = 2, kUpper = 4, kLower = 8, kWordMark = 16 };
+
+// Every byte's classes, looked up once per character by the scanner's loops.
+constexpr std::array<std::uint8_t, 256> kClasses = [] {
+    std::array<std::uint8_t, 256> classes{};
+    classes[' '] = classes['\t'] = kBlank;
+    for (int c = '0'; c <= '9'; ++c)
+        classes[static_cast<std::size_t>(c)] = kDigit;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        classes[static_cast<std::size_t>(c)] = kUpper;
+    for (int c = 'a'; c <= 'z'; ++c)
+        classes[static_cast<std::size_t>(c)] = kLower;
+    classes['#'] = classes['_'] = kWordMark;
+    return classes;
+}();
+
+bool hasClass(int c, std::uint8_t mask) { return (kClasses[static_cast<unsigned char>(c)] & mask) != 0; }
+bool isBlank(int c) { return hasClass(c, kBlank); }
+bool isDigit(int c) { return hasClass(c, kDigit); }
+bool isUpper(int c) { return hasClass(c, kUpper); }
+bool isLower(int c) { return hasClass(c, kLower); }
+bool isLetter(int c) { return hasClass(c, kUpper | kLower); }
+bool isWordChar(int c) { return hasClass(c, kUpper | kLower | kDigit | kWordMark); }
 int lowerOf(int c) { return isUpper(c) ? c - 'A' + 'a' : c; }
 int upperOf(int c) { return isLower(c) ? c - 'a' + 'A' : c; }
 
@@ -75,6 +94,17 @@ constexpr std::array<LetterGroup, 26> makeKeywordIndex()
 
 constexpr std::array<LetterGroup, 26> kKeywordIndex = makeKeywordIndex();
 
+// The word is the keyword's text in any case.
+bool sameUpper(std::string_view word, std::string_view keyword)
+{
+    if (word.size() != keyword.size())
+        return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+        if (upperOf(word[k]) != keyword[k])
+            return false;
+    return true;
+}
+
 // ---- lines
 
 constexpr std::string_view kIncludeWord = "include";
@@ -83,6 +113,15 @@ using score::kMaxDecimal;
 using score::kMaxHex;
 // Returned by the scanner when it read a new line and must start again.
 constexpr int kRescan = 0;
+
+// The length of the run of bytes before the first LF or 0x1A byte.
+std::size_t lineRun(std::string_view bytes)
+{
+    std::size_t n = bytes.find('\n');
+    std::string_view run = bytes.substr(0, n);
+    std::size_t text = run.find(kEndOfText);
+    return text != std::string_view::npos ? text : run.size();
+}
 
 // Reads the rest of a line into `into` (see readRawLine), taking the bytes
 // the file has buffered a run at a time.
@@ -96,9 +135,7 @@ bool readLineInto(const LexState& ls, Level& in, std::string& into)
             in.ended = true;
             return !into.empty();
         }
-        std::size_t n = 0;
-        while (n < bytes.size() && bytes[n] != '\n' && bytes[n] != kEndOfText)
-            ++n;
+        std::size_t n = lineRun(bytes);
         into.append(bytes.data(), n);
         if (n == bytes.size()) {
             in.file.skip(n);
@@ -196,13 +233,13 @@ int scanWord(LexState& ls, std::size_t& p)
 {
     const std::string& line = ls.line;
     std::string& text = ls.text;
-    while (p < line.size() && isWordChar(line[p])) {
-        if (text.size() == score::kMaxWord) {
-            ++p;  // the character after the limit is dropped, and ends the word
-            break;
-        }
-        text.push_back(line[p++]);
-    }
+    std::size_t end = p;
+    while (end < line.size() && isWordChar(line[end]))
+        ++end;
+    // A word is cut at the limit; the character after the limit is dropped, and ends the word.
+    std::size_t kept = std::min(end - p, score::kMaxWord);
+    text.assign(line, p, kept);
+    p += kept < end - p ? kept + 1 : kept;
     bool named = isUpper(text[0]) ? score::parsePitchName(text, ls.key, ls.value) : parseDurationName(text, ls.value);
     if (named)
         return isUpper(text[0]) ? TOK_PITCH : TOK_DURATION;
@@ -299,7 +336,7 @@ int scanFrom(LexState& ls, std::size_t& p)
 
 bool openSource(LexState& ls, const std::string& path)
 {
-    return ls.levels[0].file.openReadable(path);
+    return common::openSourceFile(ls.levels[0].file, path);
 }
 
 int readLine(LexState& ls)
@@ -394,15 +431,11 @@ void setKey(LexState& ls, int key) { ls.key = key; }
 
 int lookupKeyword(std::string_view word)
 {
-    if (word.empty() || !isLetter(word[0]) || word.size() > 8)
+    if (word.empty() || !isLetter(word[0]))
         return 0;
-    char upper[8];
-    for (std::size_t k = 0; k < word.size(); ++k)
-        upper[k] = static_cast<char>(upperOf(word[k]));
-    std::string_view key(upper, word.size());
-    const LetterGroup& group = kKeywordIndex[static_cast<std::size_t>(upper[0] - 'A')];
+    const LetterGroup& group = kKeywordIndex[static_cast<std::size_t>(upperOf(word[0]) - 'A')];
     for (std::size_t k = group.first; k < group.first + group.count; ++k) {
-        if (kKeywords[k].text == key)
+        if (sameUpper(word, kKeywords[k].text))
             return kKeywords[k].code;
     }
     return 0;

@@ -2,6 +2,7 @@
 // text on standard output.
 #include "common/about.hpp"
 #include "common/console.hpp"
+#include "common/signals.hpp"
 #include "scorecomp/driver.hpp"
 #include "scorecomp/output.hpp"
 
@@ -38,7 +39,8 @@ int main(int argc, char** argv)
 {
     using namespace scorecomp;
 
-    common::answerAbout(argc, argv, kAbout);
+    common::answerAbout(argc, argv, kAbout, common::ShortHelp::Yes);
+    common::ignoreFileSizeSignal();
     common::out().setLineEnd(common::TextOut::LineEnd::CrLf);
     writeBanner();
     Compilation c;

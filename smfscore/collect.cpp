@@ -28,11 +28,6 @@ bool isShownAsIs(Byte c)
 
 }  // namespace
 
-void Collection::Mf_onError(std::string_view message)
-{
-    fatalError(message);
-}
-
 void Collection::Mf_onHeader(std::int16_t format, std::int16_t tracks, std::int16_t division)
 {
     out().print("#midi header: format=%d track count=%d division=%d\n", format, tracks, division);

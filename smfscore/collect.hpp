@@ -7,12 +7,16 @@
 #include <cstdint>
 
 #include "common/binfile.hpp"
+#include "smf/read.hpp"
 #include "smfscore/events.hpp"
-#include "smfscore/midifile.hpp"
 #include "smfscore/settings.hpp"
 #include "smfscore/writer.hpp"
 
 namespace smfscore {
+
+using smf::Byte;
+using smf::MidiHooks;
+using smf::MidiReading;
 
 // The state of one translation: the input file, the reading, the track being
 // collected and the writer of its voice block, which holds the settings.
@@ -28,7 +32,6 @@ public:
     ScoreWriter writer;
 
     int Mf_getc() override { return input.get(); }
-    void Mf_onError(std::string_view message) override;
     void Mf_onHeader(std::int16_t format, std::int16_t tracks, std::int16_t division) override;
     void Mf_onTrackEnd() override;
     void Mf_onNoteOff(std::int16_t channel, std::int16_t first, std::int16_t second) override;

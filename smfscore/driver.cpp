@@ -5,6 +5,7 @@
 #include "common/binfile.hpp"
 #include "common/console.hpp"
 #include "common/fatal.hpp"
+#include "common/names.hpp"
 #include "common/options.hpp"
 
 namespace smfscore {
@@ -32,7 +33,7 @@ std::string takeOptions(int argc, char** argv, Settings& settings)
 
 void openInput(common::InFile& input, const std::string& name)
 {
-    if (!input.openReadable(name)) {
+    if (!common::openSourceFile(input, name)) {
         err().print("cannot open %s\n", name);
         common::quit(1);
     }

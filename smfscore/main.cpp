@@ -1,9 +1,10 @@
 // smfscore: translates a Standard MIDI File into score text on standard output.
 #include "common/about.hpp"
 #include "common/console.hpp"
+#include "common/signals.hpp"
 #include "smfscore/collect.hpp"
 #include "smfscore/driver.hpp"
-#include "smfscore/midifile.hpp"
+#include "smf/read.hpp"
 
 namespace {
 
@@ -43,14 +44,16 @@ int main(int argc, char** argv)
 {
     using namespace smfscore;
 
-    common::answerAbout(argc, argv, kAbout);
+    common::answerAbout(argc, argv, kAbout, common::ShortHelp::Yes);
+    common::ignoreFileSizeSignal();
     common::out().setLineEnd(common::TextOut::LineEnd::CrLf);
     common::out().print("#%s\n", kTitle);
     Settings settings;
     std::string name = takeOptions(argc, argv, settings);
     Collection collection(settings);
     openInput(collection.input, name);
-    Mf_read(collection.reading, collection);
+    if (!smf::Mf_read(collection.reading, collection))
+        fatalError(collection.reading.failure.message);
     collection.input.close();
     finish();
 }

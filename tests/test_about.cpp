@@ -62,6 +62,21 @@ TEST(About, HelpIsTheUsageAndADescriptionWithoutTheBanner)
     }
 }
 
+// A program that takes options answers -h as --help; the others take it as a name.
+TEST(About, ALoneDashHIsHelpWhereOptionsAreTaken)
+{
+    for (const char* program : {"smfscore", "scorecomp", "wrkmidi", "wrkroll"}) {
+        RunResult help = run(program, {"--help"});
+        RunResult r = run(program, {"-h"});
+        EXPECT_EQ(r.status, 0) << program;
+        EXPECT_EQ(r.err, "") << program;
+        EXPECT_EQ(r.out, help.out) << program;
+    }
+    TempDir dir;
+    RunResult r = run("wrkexport", {"-h", "x.asc"}, "", dir.path());
+    EXPECT_EQ(r.err, "ERROR: Cannot open Quimbala file -h.WRK\a\n");
+}
+
 TEST(About, VersionIsTheProjectVersionAndTheBannerTitle)
 {
     const std::string version = projectVersion();
@@ -109,7 +124,7 @@ TEST(About, EveryOtherCommandLineRunsTheProgramAsBefore)
         {"scorecomp", {"-help"}, "scorecomp [-m] [-p poff] [-s scale] filename\n"},
         {"scorecomp", {"--versions"}, "scorecomp [-m] [-p poff] [-s scale] filename\n"},
         {"smfscore", {"--version", "song.mid"}, "syntax: smfscore [-b][-c][-p poff][-s scale][-t] <filename>\n"},
-        {"smfscore", {"-h"}, "syntax: smfscore [-b][-c][-p poff][-s scale][-t] <filename>\n"},
+        {"smfscore", {"-h", "song.mid"}, "syntax: smfscore [-b][-c][-p poff][-s scale][-t] <filename>\n"},
     };
     TempDir dir;
     for (const auto& c : cases) {

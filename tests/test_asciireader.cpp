@@ -42,19 +42,25 @@ public:
     std::vector<std::vector<st_tempo20>> tempoMaps;
     std::vector<Sysex> sysex;
 
-    void writeVars(const st_varsA& v) override { note("VARS"), vars.push_back(v); }
-    void writeTrackStats(const TrackStats& t) override { note("TRACK"), tracks.push_back(t); }
-    void writeTrackEvents(std::uint16_t tnum, std::span<const st_event_20> e) override
+    bool writeVars(const st_varsA& v) override { return note("VARS"), vars.push_back(v), true; }
+    bool writeTrackStats(const TrackStats& t) override { return note("TRACK"), tracks.push_back(t), true; }
+    bool writeTrackEvents(std::uint16_t tnum, std::span<const st_event_20> e) override
     {
-        note("STREAM"), streams.push_back({tnum, {e.begin(), e.end()}});
+        return note("STREAM"), streams.push_back({tnum, {e.begin(), e.end()}}), true;
     }
-    void writeMeterMap(std::span<const st_meter20> e) override { note("METERMAP"), meterMaps.emplace_back(e.begin(), e.end()); }
-    void writeTempoMap(std::span<const st_tempo20> e) override { note("TEMPOMAP"), tempoMaps.emplace_back(e.begin(), e.end()); }
-    void writeSysxBuffer(const SysexHead& head, std::span<const std::uint8_t> data) override
+    bool writeMeterMap(std::span<const st_meter20> e) override
     {
-        note("SYSX"), sysex.push_back({head, {data.begin(), data.end()}});
+        return note("METERMAP"), meterMaps.emplace_back(e.begin(), e.end()), true;
     }
-    void writeEndRecord() override { note("END"); }
+    bool writeTempoMap(std::span<const st_tempo20> e) override
+    {
+        return note("TEMPOMAP"), tempoMaps.emplace_back(e.begin(), e.end()), true;
+    }
+    bool writeSysxBuffer(const SysexHead& head, std::span<const std::uint8_t> data) override
+    {
+        return note("SYSX"), sysex.push_back({head, {data.begin(), data.end()}}), true;
+    }
+    bool writeEndRecord() override { return note("END"), true; }
 
 private:
     void note(const char* section) { order += order.empty() ? section : std::string(" ") + section; }
@@ -363,7 +369,8 @@ TEST_F(Reader, EventLines)
         {"-1 0 P 1", {0, 0xCF, {1, 0}, 0}, ""},
         {"0 16777216 N 1 2 3", {0, 0x90, {1, 2}, 3}, ""},
         {"0 4294967295 X 1", {16777215, 0xF0, {1, 0}, 0}, ""},
-        {"0 0 N 300 -1 70000", {0, 0x90, {44, 255}, 4464}, ""},
+        {"0 0 N 300 -1 70000", {0, 0x90, {44, 255}, 65535}, "WARNING line 4: Note length 70000 written as 65535\n"},
+        {"0 0 N 1 2 -1", {0, 0x90, {1, 2}, 65535}, ""},
         {"0 0 P 5 77", {0, 0xC0, {5, 0}, 0}, syntax(4, "Bad number of data parameters in [STREAM]", "0 0 P 5 77")},
         {"0 0 N 60 100", {0, 0x90, {60, 100}, 0}, syntax(4, "Bad number of data parameters in [STREAM]", "0 0 N 60 100")},
         {"0 0 Nx 1 2 3", {0, 0x90, {0, 0}, 0}, syntax(4, "Bad number of data parameters in [STREAM]", "0 0 Nx 1 2 3")},
@@ -410,9 +417,10 @@ TEST_F(Reader, StreamCountsAndTheLinesTheyTake)
         {"comments between", "[STREAM]\n; c\n-1\n\n2\n0 0 P 1 ; first\n; between\n0 1 P 2\n[END]\n", "STREAM END", 65535,
          2, ""},
         {"count too low", "[STREAM]\n70000\n1\n0 0 P 1\n0 1 P 2\n[END]\n", "STREAM END", 4464, 1, ""},
-        {"count too high", "[STREAM]\n1\n3\n0 0 P 1\n[END]\n", "STREAM", 1, 3,
-         syntax(5, "Bad number of data parameters in [STREAM]", "[END]") +
-             syntax(5, "Bad number of data parameters in [STREAM]", "")},
+        {"count too high: a header ends the events", "[STREAM]\n1\n3\n0 0 P 1\n[END]\n", "STREAM END", 1, 1,
+         "WARNING line 5: [STREAM] ends after 1 of its 3 events\n"},
+        {"count too high: the end of the input", "[STREAM]\n1\n2\n0 0 P 1\n", "STREAM", 1, 2,
+         syntax(4, "Bad number of data parameters in [STREAM]", "")},
         {"end of input at once", "[STREAM]", "STREAM", 0, 0, ""},
     };
     for (const auto& c : cases) {

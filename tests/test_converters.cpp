@@ -12,6 +12,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -66,6 +67,7 @@ struct SourceKind {
     std::vector<std::string> invalid;
     std::string (*song)(unsigned notes);
     const char* called;
+    const char* toldOfValid = "";  // what reading the valid file tells on standard error
 };
 
 const SourceKind kWorkFile{
@@ -76,8 +78,8 @@ const SourceKind kWorkFile{
     workSong,
     "work file",
 };
-// Any text is an ASCII file; a comment line alone is a song without sections.
-const SourceKind kAsciiFile{"ASC", "; a song\r\n", {}, asciiSong, "ASCII file"};
+// The smallest ASCII file is its end section.
+const SourceKind kAsciiFile{"ASC", "[END]\r\n", {}, asciiSong, "ASCII file", "Section '[END]'\n"};
 
 // One converter: how it asks, names and words, and what it reads and writes.
 struct Converter {
@@ -87,6 +89,7 @@ struct Converter {
     const char* sourcePrompt;  // followed by " [.EXT]: "
     const char* targetPrompt;  // followed by " [default target]: "
     const char* targetExtension;
+    const char* writes;  // the kind of file it writes, with its article
     bool defaultShowsFolder;  // the default target in the prompt keeps the source's folder
     Wording wording;
     const char* cannotOpenSource;
@@ -108,6 +111,7 @@ const Converter kConverters[] = {
      .sourcePrompt = "SOURCE Work File",
      .targetPrompt = "TARGET Ascii File",
      .targetExtension = "ASC",
+     .writes = "an ASCII",
      .defaultShowsFolder = false,
      .wording = {"ERROR: ", " ", "\a\n"},
      .cannotOpenSource = "Cannot open Quimbala file",
@@ -125,13 +129,14 @@ const Converter kConverters[] = {
      .sourcePrompt = "SOURCE Ascii File",
      .targetPrompt = "TARGET Work File",
      .targetExtension = "WRK",
+     .writes = "a work",
      .defaultShowsFolder = false,
      .wording = {"ERROR: ", ", ", "\n"},
      .cannotOpenSource = "Cannot open ASCII file",
      .cannotOpenTarget = "Cannot open .WRK file",
      .cannotWriteTarget = "Cannot write .WRK file",
      .unreadable = {"Cannot read ASCII file"},
-     .written = WorkBuilder().str()},
+     .written = WorkBuilder().end().str()},
     {.program = "wrkcopyist",
      .banner = "\nQuimbala 2.0 (TM) to Copyist File Interface Utility\n"
                "May, 1988 Release.\n"
@@ -140,6 +145,7 @@ const Converter kConverters[] = {
      .sourcePrompt = "SOURCE Quimbala Work File",
      .targetPrompt = "TARGET Copyist Stream File",
      .targetExtension = "STR",
+     .writes = "a stream",
      .defaultShowsFolder = true,
      .wording = {"", "...", "\a\n"},
      .cannotOpenSource = "Cannot open Quimbala file",
@@ -157,6 +163,7 @@ const Converter kConverters[] = {
      .sourcePrompt = "SOURCE Work File",
      .targetPrompt = "TARGET MIDI File",
      .targetExtension = "MID",
+     .writes = "a MIDI",
      .defaultShowsFolder = true,
      .wording = {"ERROR: ", " ", "\a\n"},
      .cannotOpenSource = "Cannot open Quimbala file",
@@ -172,6 +179,7 @@ const Converter kConverters[] = {
      .sourcePrompt = "SOURCE Work File",
      .targetPrompt = "TARGET Picture File",
      .targetExtension = "SVG",
+     .writes = "an SVG",
      .defaultShowsFolder = true,
      .wording = {"ERROR: ", " ", "\a\n"},
      .cannotOpenSource = "Cannot open Quimbala file",
@@ -252,7 +260,7 @@ TEST_P(Converters, NamesFromArgumentsAndPrompts)
     for (const auto& k : cases) {
         RunResult r = run(c().program, k.args, k.input, dir.path());
         EXPECT_EQ(r.status, 0) << k.what << ": " << r.err;
-        EXPECT_EQ(r.err, k.prompts) << k.what;
+        EXPECT_EQ(r.err, k.prompts + c().source->toldOfValid) << k.what;
         std::string written = readFile(dir / k.target);
         if (c().writtenNamesTheSource) {
             EXPECT_NE(written.find(c().written + k.source), std::string::npos) << k.what;
@@ -332,7 +340,7 @@ TEST_P(Converters, ASourceThatCannotBeReadIsRefused)
 
 TEST_P(Converters, ATargetThatIsTheSourceIsRefused)
 {
-    const std::string song = lowerSource("song");
+    const std::string song = "song.bin";
     writeFile(dir / song, c().source->valid);
     // A source named as its default target.
     writeFile(dir / target("tune"), c().source->valid);
@@ -367,9 +375,121 @@ TEST_P(Converters, AFullDiskIsAFailure)
     ASSERT_EQ(::symlink("/dev/full", (dir / target("full")).c_str()), 0);
     RunResult r = run(c().program, {source("song"), target("full")}, "", dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, says(c().cannotWriteTarget, target("full")));
+    EXPECT_EQ(r.err, c().source->toldOfValid + says(c().cannotWriteTarget, target("full")));
     EXPECT_EQ(r.out, c().banner);
     EXPECT_EQ(linkTarget(dir / target("full")), "/dev/full");
+}
+
+// The article and kind a converter writes, without the article.
+std::string kindOf(const char* writes)
+{
+    std::string words = writes;
+    return words.substr(words.find(' ') + 1);
+}
+
+// A target named as a file of another kind is refused before anything is
+// opened, from the command line or from the answer; the file stays byte for byte.
+TEST_P(Converters, ATargetNamedAsAnotherKindIsRefused)
+{
+    const struct {
+        const char* extension;
+        const char* kind;
+    } kinds[] = {
+        {".WRK", "a work"}, {".asc", "an ASCII"},      {".Mid", "a MIDI"}, {".midi", "a MIDI"},  {".STR", "a stream"},
+        {".svg", "an SVG"}, {".MusicXML", "a MusicXML"}, {".sc", "a score"}, {".SCO", "a score"},
+    };
+    const std::string kept = "a file of its own kind\n";
+    writeFile(dir / source("song"), c().source->valid);
+    for (const auto& k : kinds) {
+        if (std::string(k.kind) == c().writes)
+            continue;
+        const std::string name = std::string("other") + k.extension;
+        writeFile(dir / name, kept);
+        const std::string refusal = c().wording.lead + name + " is named as " + k.kind + " file; " + c().writes +
+                                    " file is not written there" + c().wording.end;
+        RunResult r = run(c().program, {source("song"), name}, "", dir.path());
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.err, refusal) << name;
+        EXPECT_EQ(r.out, c().banner) << name;
+        r = run(c().program, {source("song")}, name + "\n", dir.path());
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.err, targetPrompt("", "song") + refusal) << name;
+        EXPECT_EQ(readFile(dir / name), kept) << name;
+    }
+}
+
+// "-" is standard input as the source and standard output as the target,
+// which then holds the product alone.
+TEST_P(Converters, ADashIsTheStandardStreams)
+{
+    const std::string song = c().source->song(3);
+    writeFile(dir / source("song"), song);
+    RunResult r = run(c().program, {source("song"), target("named")}, c().answers, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string product = readFile(dir / target("named"));
+
+    r = run(c().program, {source("song"), "-"}, c().answers, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == product);
+    EXPECT_EQ(r.err.rfind(c().banner, 0), 0u) << r.err;
+    EXPECT_FALSE(fileExists(dir / "-"));
+    EXPECT_FALSE(fileExists(dir / ("-." + std::string(c().targetExtension))));
+
+    r = run(c().program, {"-", target("piped")}, song, dir.path());
+    if (*c().answers) {
+        // The clefs would be asked at the terminal, and the tests run without one.
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "No terminal to answer the clef questions at; standard input holds the work file\a\n");
+        EXPECT_FALSE(fileExists(dir / target("piped")));
+    } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (!c().writtenNamesTheSource) {
+            EXPECT_TRUE(readFile(dir / target("piped")) == product);
+        }
+    }
+
+    // No prompt can read standard input when it is the source.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-"}, std::vector<std::string>{}}) {
+        r = run(c().program, args, args.empty() ? "-\n" + song : song, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, (args.empty() ? sourcePrompt() : "") + c().program + ": no " + kindOf(c().writes) +
+                             " file named; give it on the command line\n");
+    }
+}
+
+// A name without an extension that is a file is taken as it is, when no
+// file of the name with the default extension is there.
+TEST_P(Converters, ABareNameThatIsAFileIsTakenAsItIs)
+{
+    writeFile(dir / "mysong", c().source->valid);
+    RunResult r = run(c().program, {"mysong", target("out")}, c().answers, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fileExists(dir / target("out")));
+    writeFile(dir / "mysong", "neither kind of song");
+    writeFile(dir / lowerSource("mysong"), c().source->valid);
+    r = run(c().program, {"mysong", target("out2")}, c().answers, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A folder of songs: a glob as the command line is refused and costs no
+// song; the loop that names both files converts every one.
+TEST_P(Converters, AFolderOfSongs)
+{
+    std::vector<std::string> songs;
+    for (unsigned k = 1; k <= 3; ++k) {
+        songs.push_back(lowerSource("song" + std::to_string(k)));
+        writeFile(dir / songs.back(), c().source->song(k));
+    }
+    RunResult r = run(c().program, {songs[0], songs[1]}, "", dir.path());
+    EXPECT_EQ(r.status, 1);
+    const std::string loop = "for f in *." + lower(c().source->extension) + "; do \"$0\" \"$f\" \"${f%.*}." +
+                             lower(c().targetExtension) + "\" <<< '" + c().answers + "' || exit; done";
+    r = run("/bin/bash", {"-c", loop, programPath(c().program)}, "", dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (unsigned k = 1; k <= 3; ++k) {
+        EXPECT_EQ(readFile(dir / songs[k - 1]), c().source->song(k)) << k;
+        EXPECT_FALSE(readFile(dir / lowerTarget("song" + std::to_string(k))).empty()) << k;
+    }
 }
 
 // The row by its program's name, in test names and messages.
@@ -504,12 +624,58 @@ TEST_P(Targets, ALinkToARegularFileStaysALink)
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{song(), out(), "real"}));
 }
 
+// What lies beside /dev/null: its name and its time of change, which a run must leave.
+std::map<std::string, long> besideDevNull()
+{
+    std::map<std::string, long> names;
+    for (const std::string& name : namesIn("/dev")) {
+        struct stat info {};
+        if ((name.starts_with("null") || name.starts_with(".null")) && ::lstat(("/dev/" + name).c_str(), &info) == 0)
+            names[name] = info.st_ctim.tv_nsec + info.st_ctim.tv_sec;
+    }
+    return names;
+}
+
 TEST_P(Targets, DevicesAreWrittenInPlace)
 {
     writeFile(dir / song(), c().source->song(3));
+    const std::map<std::string, long> before = besideDevNull();
     RunResult r = run(c().program, {song(), "/dev/null"}, c().answers, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(besideDevNull(), before);
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{song()}));
+
+    // A FIFO without an extension, held open for reading so that the product waits in it.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    int fifo = ::open((dir / "pipe").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
+    r = run(c().program, {song(), "pipe"}, c().answers, dir.path());
+    char byte = 0;
+    if (c().targetExtension == std::string("STR")) {
+        // The stream file's header is written again after its body, which a FIFO cannot take.
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.ends_with(says(c().cannotWriteTarget, "pipe"))) << r.err;
+    } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(::read(fifo, &byte, 1), 1);
+    }
+    ::close(fifo);
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{song(), "pipe"}));
+}
+
+// Under a file-size limit set by a shell, with the signal at its default, a
+// run ends as on a full disk.
+TEST_P(Targets, AFileSizeLimitIsAFullDisk)
+{
+    writeFile(dir / song(), c().source->song(3000));
+    keepTarget(dir);
+    RunResult r = run("/bin/bash", {"-c", "ulimit -f 4; exec \"$0\" \"$@\"", programPath(c().program), song(), out()},
+                      c().answers, dir.path());
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.ends_with(says(c().cannotWriteTarget, out()))) << r.err;
+    expectKept(dir, "file-size limit");
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{song(), out()}));
 }
 
 // The source is a FIFO that never finishes: the run is interrupted in the
@@ -555,20 +721,40 @@ INSTANTIATE_TEST_SUITE_P(Each, Targets, ::testing::ValuesIn(kConverters),
                          [](const ::testing::TestParamInfo<Converter>& test) { return test.param.program; });
 
 // A fatal error of wrkimport's reading keeps what it has written once that is
-// a record; before the first record the target stays as it was.
-TEST(WrkImportTarget, APartialWorkFileReplacesTheTargetOnlyWithARecord)
+// a record, and only where no file of the target's name was: a file that was
+// there stays byte for byte.
+TEST(WrkImportTarget, APartialWorkFileIsKeptOnlyWhereNoFileWas)
 {
     const std::string track = "[TRACK]\n0 \"Lead\" \"\" 1 0 0 0 0 0 *\n";
     const std::string badTrack = "[TRACK]\nno names\n";
-    TempDir dir;
-    writeFile(dir / "out.wrk", kKept);
-    writeFile(dir / "song.asc", badTrack);
-    EXPECT_EQ(run("wrkimport", {"song.asc", "out.wrk"}, "", dir.path()).status, 1);
-    EXPECT_EQ(readFile(dir / "out.wrk"), kKept);
-
-    writeFile(dir / "song.asc", track + badTrack);
-    EXPECT_EQ(run("wrkimport", {"song.asc", "out.wrk"}, "", dir.path()).status, 1);
-    EXPECT_EQ(readFile(dir / "out.wrk"), WorkBuilder().trackStats(0, "Lead", "", 0, 0, 0, 0, 1).str());
+    const std::string partial = "The partial work file out.wrk is kept: it holds the records read before the error\n";
+    const struct {
+        const char* what;
+        std::string text;
+        bool targetThere;
+        std::string left;  // empty: no file
+        bool told;
+    } cases[] = {
+        {"before the first record, a new target", badTrack, false, "", false},
+        {"before the first record, a target there", badTrack, true, kKept, false},
+        {"after a record, a new target", track + badTrack, false,
+         WorkBuilder().trackStats(0, "Lead", "", 0, 0, 0, 0, 1).str(), true},
+        {"after a record, a target there", track + badTrack, true, kKept, false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeFile(dir / "song.asc", c.text);
+        if (c.targetThere)
+            writeFile(dir / "out.wrk", kKept);
+        RunResult r = run("wrkimport", {"song.asc", "out.wrk"}, "", dir.path());
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err.ends_with(partial), c.told) << c.what << "\n" << r.err;
+        EXPECT_EQ(fileExists(dir / "out.wrk"), !c.left.empty()) << c.what;
+        if (!c.left.empty()) {
+            EXPECT_EQ(readFile(dir / "out.wrk"), c.left) << c.what;
+        }
+        EXPECT_EQ(namesIn(dir.path()).size(), c.left.empty() ? 1u : 2u) << c.what;
+    }
 }
 
 // From a terminal, Ctrl-D at the clef question is the end of the input.

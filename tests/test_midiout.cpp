@@ -1,14 +1,14 @@
 // The MIDI writer's primitives against the test builder's own encoding.
 #include <gtest/gtest.h>
 
-#include "midiout/midiout.hpp"
+#include "smf/write.hpp"
 #include "fixtures/midi.hpp"
 
 using namespace fixtures;
 
 namespace {
 
-std::string text(const midiout::Bytes& bytes)
+std::string text(const smf::Bytes& bytes)
 {
     return {bytes.begin(), bytes.end()};
 }
@@ -16,35 +16,35 @@ std::string text(const midiout::Bytes& bytes)
 TEST(MidiOut, VariableLengthQuantitiesAtTheEdgesOfTheirGroups)
 {
     for (std::uint32_t v : {0u, 0x7Fu, 0x80u, 0x3FFFu, 0x4000u, 0x1FFFFFu, 0x200000u, 0x0FFFFFFFu}) {
-        midiout::Bytes out;
-        midiout::putVarLen(out, v);
+        smf::Bytes out;
+        smf::putVarLen(out, v);
         EXPECT_EQ(text(out), vlq(v)) << v;
     }
     // Four groups are all there is: a larger value is written as the largest.
-    midiout::Bytes out;
-    midiout::putVarLen(out, 0x10000000u);
+    smf::Bytes out;
+    smf::putVarLen(out, 0x10000000u);
     EXPECT_EQ(text(out), vlq(0x0FFFFFFF));
 }
 
 TEST(MidiOut, ChunksAndWords)
 {
-    midiout::Bytes out;
-    midiout::putHeaderChunk(out, 1, 0x1234, 480);
+    smf::Bytes out;
+    smf::putHeaderChunk(out, 1, 0x1234, 480);
     EXPECT_EQ(text(out), midiHeader(1, 0x1234, 480));
     out.clear();
-    midiout::putChunkHead(out, "MTrk", 0x01020304);
+    smf::putChunkHead(out, "MTrk", 0x01020304);
     EXPECT_EQ(text(out), "MTrk" + be32(0x01020304));
 }
 
 TEST(MidiOut, TrackEventsCarryTheirDeltas)
 {
-    midiout::TrackBody body;
+    smf::TrackBody body;
     body.channel(0, 0x90, 60, 100);
     body.channel(200, 0x80, 60, 64);
     body.channel(100, 0xC3, 5);  // an earlier tick is taken as the last one
     body.tempo(300, 0x1000000);  // more than three bytes hold: the largest tempo
     body.sysex(300, 0xF0, std::string("\x7E\xF7", 2));
-    body.meta(300, midiout::kTrackName, std::string(200, 'n'));
+    body.meta(300, smf::kTrackName, std::string(200, 'n'));
     body.endOfTrack(0x0FFFFFFF + 300u);
     Track expected;
     expected.event(0, {0x90, 60, 100})

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <utility>
 
-#include "smfscore/midifile.hpp"
+#include "smf/read.hpp"
 #include "fixtures/midi.hpp"
 
-using namespace smfscore;
+using namespace smf;
 using namespace fixtures;
 using namespace std::string_literals;
 
@@ -46,13 +45,8 @@ public:
 
     int Mf_getc() override { return inputAt < input.size() ? static_cast<unsigned char>(input[inputAt++]) : -1; }
 
-    // Shows the calls so far and the message; the reader then ends the program.
-    void Mf_onError(std::string_view message) override
-    {
-        std::string shown = calls + "error: " + std::string(message);
-        std::fwrite(shown.data(), 1, shown.size(), stderr);
-        std::fflush(stderr);
-    }
+    // The message ends the log; the reading stops there.
+    void Mf_onError(std::string_view message) override { calls += "error: " + std::string(message); }
 
     void Mf_onHeader(std::int16_t f, std::int16_t t, std::int16_t d) override { log("header" + numbers({f, t, d})); }
     void Mf_onTrackStart() override { log("start"); }
@@ -130,18 +124,6 @@ std::string oneTrack(const Track& track)
 std::string inTrack(const std::string& events, std::uint32_t endTime)
 {
     return "header 0 1 96\nstart\n" + events + "end @" + std::to_string(endTime) + "\n";
-}
-
-// The whole standard error of a reading that fails, as a regular expression.
-std::string exactly(const std::string& text)
-{
-    std::string pattern = "^";
-    for (char c : text) {
-        if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos)
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "$";
 }
 
 TEST(MidiReader, ChannelMessagesAndRunningStatus)
@@ -343,14 +325,27 @@ struct Failure {
     MidiSettings settings = {};
 };
 
+// Each reading stops at its error: Mf_read says so, and keeps the message.
 void expectFailures(const std::vector<Failure>& cases)
 {
-    for (const Failure& c : cases)
-        EXPECT_EXIT(readWith(c.file, c.settings), ::testing::ExitedWithCode(1), exactly(c.log + "error: " + c.message))
-            << c.what;
+    for (const Failure& c : cases) {
+        Recorder recorder(c.file, c.settings);
+        EXPECT_FALSE(Mf_read(recorder.reading, recorder)) << c.what;
+        EXPECT_EQ(recorder.calls, c.log + "error: " + c.message) << c.what;
+        EXPECT_EQ(recorder.reading.failure.message, c.message) << c.what;
+        EXPECT_LE(recorder.reading.failure.offset, c.file.size()) << c.what;
+    }
 }
 
-TEST(MidiReaderDeathTest, HeaderAndChunkErrors)
+TEST(MidiReader, ReadsEndAtTheirFirstError)
+{
+    // "MThd", the length, format 0 and half the track count: the file ends after 11 bytes.
+    Recorder recorder("MThd" + be32(6) + be16(0) + "\1");
+    EXPECT_FALSE(Mf_read(recorder.reading, recorder));
+    EXPECT_EQ(recorder.reading.failure.offset, 11u);
+}
+
+TEST(MidiReader, HeaderAndChunkErrors)
 {
     Track one = Track().event(0, {0xC0, 1});
     std::string header = midiHeader(1, 3, 96);
@@ -377,7 +372,7 @@ TEST(MidiReaderDeathTest, HeaderAndChunkErrors)
     });
 }
 
-TEST(MidiReaderDeathTest, EventErrors)
+TEST(MidiReader, EventErrors)
 {
     const std::string started = "header 0 1 96\nstart\n";
     expectFailures({

@@ -571,7 +571,7 @@ TEST_F(ScoreComp, OptionsInAnyOrder)
     } cases[] = {
         {{"-s", "10", "song.sc"}, {"0 N 60 64 239", "240 W 64 0"}},
         {{"song.sc", "-s", "10"}, {"0 N 60 64 239", "240 W 64 0"}},
-        {{"other.sc", "-p", "1", "song.sc"}, {"0 N 60 64 119", "120 W 1 0"}},
+        {{"-p", "1", "--", "song.sc"}, {"0 N 60 64 119", "120 W 1 0"}},
         {{"-p", " +200", "-s", "2", "song.sc"}, {"0 N 60 64 47", "48 W 72 1"}},
         // Negative values are accepted; values are cut to 16 bits.
         {{"-p", "-1", "song.sc"}, {"0 N 60 64 119", "120 W 127 127"}},
@@ -583,6 +583,13 @@ TEST_F(ScoreComp, OptionsInAnyOrder)
         EXPECT_EQ(r.status, 0) << c.args[0];
         EXPECT_EQ(r.out, accepted(track(0, "vco0", c.events))) << c.args[0];
     }
+}
+
+TEST_F(ScoreComp, ADashReadsStandardInput)
+{
+    RunResult r = run("scorecomp", {"-"}, "VCO\nC q\nEND\n", dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, accepted(track(0, "vco0", {"0 N 60 64 119"})));
 }
 
 TEST_F(ScoreComp, OptionErrors)
@@ -602,6 +609,8 @@ TEST_F(ScoreComp, OptionErrors)
         {{"song.sc", "-s"}, "invalid scale\n", ""},
         {{"-x", "song.sc"}, "", kUsage},
         {{"-", "song.sc"}, "", kUsage},
+        {{"-m", "song.sc", "song.asc"}, "", kUsage},
+        {{"--", "-m"}, "", "cannot open -m\n"},
         {{"-d"}, "", "cannot open \n"},
         {{"nothere.sc"}, "", "cannot open nothere.sc\n"},
         {{"."}, "", "cannot open .\n"},

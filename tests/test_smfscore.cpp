@@ -588,12 +588,14 @@ TEST_F(SmfScore, Options)
     } cases[] = {
         {"no arguments", {}, 1, "", kUsage},
         {"an unknown option", {"-x", "b.mid"}, 1, "", kUsage},
-        {"a lone dash", {"-", "b.mid"}, 1, "", kUsage},
+        {"a second name", {"b.mid", "song.sco"}, 1, "", kUsage},
+        {"a lone dash and a name", {"-", "b.mid"}, 1, "", kUsage},
+        {"a name after --", {"--", "-b"}, 1, "", "cannot open -b\n"},
         {"an option is its second character", {"-bogus", "b.mid"}, 0, scaled + voice("\trest 2\n"), ""},
         {"options after the name", {"b.mid", "-s", "2"}, 0, header + voice("\tbend 4 128\n\tbend 0 128\n"), ""},
         {"a later option overrides", {"-s", "2", "-s", "1", "b.mid"}, 0, header + voice("\tbend 8 128\n\tbend 0 128\n"),
          ""},
-        {"the last name counts", {"a.mid", "b.mid"}, 0, scaled + voice(bends), ""},
+        {"options before --", {"-s", "2", "--", "b.mid"}, 0, header + voice("\tbend 4 128\n\tbend 0 128\n"), ""},
         {"a value with blanks and a sign", {"-p", " \t+32", "b.mid"}, 0, scaled + voice("\tbend 2 256\n\tbend 0 256\n", 0, 32),
          ""},
         {"a value cut to 16 bits", {"-p", "65568", "b.mid"}, 0, scaled + voice("\tbend 2 256\n\tbend 0 256\n", 0, 32), ""},
@@ -616,6 +618,17 @@ TEST_F(SmfScore, Options)
         EXPECT_EQ(r.out, crlf(kBanner + c.out)) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
     }
+}
+
+TEST_F(SmfScore, ADashReadsStandardInput)
+{
+    const std::string song = midiFile(0, 96, {Track().event(0, {0xE0, 0, 64}).event(8, {0xE0, 0, 64})});
+    writeFile(dir / "b.mid", song);
+    RunResult named = run("smfscore", {"b.mid"}, "", dir.path());
+    ASSERT_EQ(named.status, 0) << named.err;
+    RunResult piped = run("smfscore", {"-"}, song, dir.path());
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, named.out);
 }
 
 TEST_F(SmfScore, AFatalErrorKeepsTheFinishedTracks)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "asciifile/tables.hpp"
 #include "common/binfile.hpp"
 #include "common/console.hpp"
 #include "support/capture.hpp"
@@ -10,6 +11,7 @@
 #include "workfile/loop.hpp"
 #include "workfile/maps.hpp"
 #include "workfile/read.hpp"
+#include "workfile/sink.hpp"
 #include "workfile/write.hpp"
 
 using namespace workfile;
@@ -17,6 +19,7 @@ using fixtures::Bytes;
 using fixtures::WorkBuilder;
 using testsupport::readFile;
 using testsupport::TempDir;
+using fixtures::defaultVarsBody;
 using testsupport::writeFile;
 
 namespace {
@@ -225,10 +228,26 @@ TEST(RecordLoop, BodiesOfEverySizeKeepTheReadingInStep)
     Input in(file.substr(kHeaderSize), 0);
     Seen seen;
     testing::internal::CaptureStdout();
-    readRecords(in.stream, seen, RecordLoop<Seen>{kReaders, [](Seen&) { std::abort(); }});
+    EXPECT_EQ(readRecords(in.stream, seen, RecordLoop<Seen>{kReaders}), RecordsEnd::EndRecord);
     common::out().flush();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown record type 200, skipping...\n");
     EXPECT_EQ(seen.log, "stats 7;stats 3;events 2;stats 8;");
+}
+
+TEST(RecordLoop, AFileCutShortIsToldToTheCaller)
+{
+    struct Seen {
+        int records = 0;
+    };
+    constexpr RecordReader<Seen> kReaders[2] = {nullptr, [](Seen& s, RecordBody&) { ++s.records; }};
+    // One whole record, then the file ends where the next record ID should be.
+    std::string file = WorkBuilder().record(1, Bytes().u16(7).str()).str();
+    Input in(file.substr(kHeaderSize), 0);
+    Seen seen;
+    EXPECT_EQ(readRecords(in.stream, seen, RecordLoop<Seen>{kReaders}), RecordsEnd::Truncated);
+    EXPECT_EQ(seen.records, 1);
+    EXPECT_EQ(readRecordsAgain(in.stream, seen, RecordLoop<Seen>{kReaders}), RecordsEnd::Truncated)
+        << "the stream holds no header to go back to";
 }
 
 TEST(Maps, MeasuresStartWhereTheMetersBeforeThemEnd)
@@ -382,6 +401,62 @@ TEST(WritePrimitives, EntriesReadBackAsWritten)
     EXPECT_EQ(t.tick, 4000000000u);
     EXPECT_EQ(t.bpm, 65535);
     EXPECT_EQ(bytes.substr(kEventSize + kMeterSize + 10), std::string(8, '\0'));
+}
+
+TEST(WorkFileWriter, RecordsHaveTheirExactBytes)
+{
+    TempDir dir;
+    std::vector<std::uint8_t> data(300);
+    for (std::size_t k = 0; k < data.size(); ++k)
+        data[k] = static_cast<std::uint8_t>(k);
+    {
+        common::OutFile out;
+        ASSERT_TRUE(out.open(dir / "w"));
+        WorkFileWriter writer(out);
+        writeQuimbalaHeader(out);
+        writer.writeVars(asciifile::defaultVars());
+        writer.writeTrackStats({513, "", "", 1, 2, 3, 4, 7});
+        writer.writeTrackStats({0, "Lead", std::string(255, 'x'), 0, 0, 0, 0, 0});
+        writer.writeTrackEvents(9, {});
+        const st_event_20 events[] = {{16777215, 0x9F, {60, 100}, 65535}, {0, 0xC3, {5, 0}, 0}};
+        writer.writeTrackEvents(65535, events);
+        const st_meter20 meters[] = {{0, 65535, 255, 5, 0, 0}, {0, 1, 4, 2, 0, 0}};
+        writer.writeMeterMap(meters);
+        writer.writeMeterMap({});
+        const st_tempo20 tempos[] = {{4294967295u, 0, 65535, 0.0}};
+        writer.writeTempoMap(tempos);
+        writer.writeSysxBuffer({255, 300, 128, " sp "}, data);
+        writer.writeSysxBuffer({0, 0, 0, ""}, {});
+        writer.writeEndRecord();
+        writer.close();
+    }
+    std::string expected = WorkBuilder()
+                               .vars(defaultVarsBody())
+                               .trackStats(513, "", "", 1, 2, 3, 4, 7)
+                               .trackStats(0, "Lead", std::string(255, 'x'), 0, 0, 0, 0, 0)
+                               .trackEvents(9, {})
+                               .trackEvents(65535, {{16777215, 0x9F, 60, 100, 65535}, {0, 0xC3, 5, 0, 0}})
+                               .meterMap({{65535, 255, 5}, {1, 4, 2}})
+                               .meterMap({})
+                               .tempoMap({{4294967295u, 65535}})
+                               .sysex(255, 128, " sp ", std::string(data.begin(), data.end()))
+                               .sysex(0, 0, "", "")
+                               .end()
+                               .str();
+    EXPECT_EQ(readFile(dir / "w"), expected);
+}
+
+TEST(WorkFileWriter, SaysWhenAWriteFailed)
+{
+    common::OutFile out;
+    ASSERT_TRUE(out.open("/dev/full"));
+    WorkFileWriter writer(out);
+    writeQuimbalaHeader(out);
+    // 70,000 bytes of events: more than the stream holds before it sends them.
+    std::vector<st_event_20> events(70000 / kEventSize);
+    EXPECT_FALSE(writer.writeTrackEvents(0, events));
+    EXPECT_FALSE(writer.writeEndRecord());
+    EXPECT_FALSE(writer.close());
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "fixtures/work.hpp"
 #include "support/run.hpp"
 #include "workfile/write.hpp"
-#include "wrkimport/writer.hpp"
 
 using namespace fixtures;
 using namespace testsupport;
@@ -20,6 +19,7 @@ const std::string kBanner =
     "Quimbala (TM) Release 2.0 .ASC ===> .WRK File Conversion Utility, Aug 09 1988\n";
 
 const std::string kHeader = WorkBuilder().str();
+const std::string kPartial = "The partial work file song.wrk is kept: it holds the records read before the error\n";
 
 std::string syntax(int line, const std::string& message, const std::string& detail)
 {
@@ -40,6 +40,7 @@ protected:
     RunResult convert(const std::string& text)
     {
         writeFile(dir / "song.asc", text);
+        ::unlink((dir / "song.wrk").c_str());
         RunResult r = run("wrkimport", {"song.asc", "song.wrk"}, "", dir.path());
         work = readFile(dir / "song.wrk");
         return r;
@@ -48,50 +49,6 @@ protected:
     TempDir dir;
     std::string work;
 };
-
-TEST(WorkFileWriter, RecordsHaveTheirExactBytes)
-{
-    using namespace workfile;
-    TempDir dir;
-    std::vector<std::uint8_t> data(300);
-    for (std::size_t k = 0; k < data.size(); ++k)
-        data[k] = static_cast<std::uint8_t>(k);
-    {
-        common::OutFile out;
-        ASSERT_TRUE(out.open(dir / "w"));
-        wrkimport::WorkFileWriter writer(out, "w");
-        writeQuimbalaHeader(out);
-        writer.writeVars(asciifile::defaultVars());
-        writer.writeTrackStats({513, "", "", 1, 2, 3, 4, 7});
-        writer.writeTrackStats({0, "Lead", std::string(255, 'x'), 0, 0, 0, 0, 0});
-        writer.writeTrackEvents(9, {});
-        const st_event_20 events[] = {{16777215, 0x9F, {60, 100}, 65535}, {0, 0xC3, {5, 0}, 0}};
-        writer.writeTrackEvents(65535, events);
-        const st_meter20 meters[] = {{0, 65535, 255, 5, 0, 0}, {0, 1, 4, 2, 0, 0}};
-        writer.writeMeterMap(meters);
-        writer.writeMeterMap({});
-        const st_tempo20 tempos[] = {{4294967295u, 0, 65535, 0.0}};
-        writer.writeTempoMap(tempos);
-        writer.writeSysxBuffer({255, 300, 128, " sp "}, data);
-        writer.writeSysxBuffer({0, 0, 0, ""}, {});
-        writer.writeEndRecord();
-        writer.close();
-    }
-    std::string expected = WorkBuilder()
-                               .vars(defaultVarsBody())
-                               .trackStats(513, "", "", 1, 2, 3, 4, 7)
-                               .trackStats(0, "Lead", std::string(255, 'x'), 0, 0, 0, 0, 0)
-                               .trackEvents(9, {})
-                               .trackEvents(65535, {{16777215, 0x9F, 60, 100, 65535}, {0, 0xC3, 5, 0, 0}})
-                               .meterMap({{65535, 255, 5}, {1, 4, 2}})
-                               .meterMap({})
-                               .tempoMap({{4294967295u, 65535}})
-                               .sysex(255, 128, " sp ", std::string(data.begin(), data.end()))
-                               .sysex(0, 0, "", "")
-                               .end()
-                               .str();
-    EXPECT_EQ(readFile(dir / "w"), expected);
-}
 
 TEST_F(WrkImport, RecordLengthsFollowWhatIsWritten)
 {
@@ -127,8 +84,6 @@ TEST_F(WrkImport, BannerSectionsAndTheSmallestFiles)
         std::string work;
         std::string err;
     } cases[] = {
-        {"", kHeader, ""},
-        {"; only a comment\r\n\r\nand a stray line\r\n", kHeader, ""},
         {"[END]\r\n", kHeader + "\xFF", "Section '[END]'\n"},
         {"[END]\r\n[STREAM]\r\n3\r\n0\r\n", WorkBuilder().end().trackEvents(3, {}).str(),
          "Section '[END]'\nSection '[STREAM]'\n"},
@@ -188,18 +143,18 @@ TEST_F(WrkImport, FatalErrorsKeepTheFinishedRecords)
         std::string work;
     } cases[] = {
         {"track line without quotes", stream + "[TRACK]\n1 2 3\n[END]\n", 1,
-         syntax(6, "Wrong number of [TRACK] parameters", "1 2 3") + "ERROR: , \n", kHeader + streamRecord},
+         syntax(6, "Wrong number of [TRACK] parameters", "1 2 3") + "ERROR: , \n" + kPartial, kHeader + streamRecord},
         {"track names lacking a quote", stream + "[TRACK]\n1 \"a\" \"b\n[END]\n", 1,
-         syntax(6, "Wrong number of [TRACK] parameters", "1 ") + "ERROR: , \n", kHeader + streamRecord},
+         syntax(6, "Wrong number of [TRACK] parameters", "1 ") + "ERROR: , \n" + kPartial, kHeader + streamRecord},
         {"a ; inside a name cuts the line", stream + "[TRACK]\n1 \"a;b\" \"\" 1 0 0 0 0 0\n[END]\n", 1,
-         syntax(6, "Wrong number of [TRACK] parameters", "1 ") + "ERROR: , \n", kHeader + streamRecord},
+         syntax(6, "Wrong number of [TRACK] parameters", "1 ") + "ERROR: , \n" + kPartial, kHeader + streamRecord},
         {"track line missing at the end", stream + "[TRACK]\n", 1,
-         syntax(5, "Wrong number of [TRACK] parameters", "") + "ERROR: , \n", kHeader + streamRecord},
+         syntax(5, "Wrong number of [TRACK] parameters", "") + "ERROR: , \n" + kPartial, kHeader + streamRecord},
         {"fourteen syntax errors", stream + "[TEMPOMAP]\n15\n" + fourteen + "0 1\n[END]\n", 0, fourteenErrors + "Section '[END]'\n",
          WorkBuilder().raw(streamRecord).tempoMap(fourteenBad).end().str()},
         {"the fifteenth syntax error", stream + "[TEMPOMAP]\n15\n" + fifteen + "[END]\n", 1,
          fourteenErrors + syntax(21, "Wrong number of [TEMPOMAP] parameters", "bad") +
-             "ERROR: Too many errors, Aborting.\n",
+             "ERROR: Too many errors, Aborting.\n" + kPartial,
          kHeader + streamRecord},
     };
     for (const auto& c : cases) {
@@ -401,7 +356,9 @@ TEST_F(WrkImport, NoInputCrashesOrHangs)
         // A sanitizer's report also ends with status 1.
         EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << c.what;
         EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << c.what;
-        EXPECT_EQ(work.substr(0, kHeader.size()), kHeader) << c.what;
+        if (r.status == 0) {
+            EXPECT_EQ(work.substr(0, kHeader.size()), kHeader) << c.what;
+        }
     }
 }
 
@@ -412,5 +369,68 @@ TEST_F(WrkImport, AHugeSysexCountKeepsTheFirst65535Bytes)
     EXPECT_NE(r.err.find(syntax(2, "Count exceeds 65535", "0 \"x\" 0 4294967295")), std::string::npos) << r.err;
     std::string data = std::string(1, '\x07') + std::string(65534, '\0');
     EXPECT_TRUE(work == WorkBuilder().sysex(0, 0, "x", data).str()) << firstDifference(work, "");
+}
+
+// An input without a section header is no ASCII file: nothing is written,
+// and a work file of the target's name stays as it was.
+TEST_F(WrkImport, AnInputWithoutASectionIsRefused)
+{
+    const std::string kept = WorkBuilder().end().str();
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"an empty file", ""},
+        {"comment and stray lines", "; only a comment\r\n\r\nand a stray line\r\n"},
+        {"a MIDI file", std::string("MThd\0\0\0\6\0\1\0\1\0\x78MTrk\0\0\0\4\0\xff\x2f\0", 26)},
+        {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"a text of other sections", "root:x:0:0:root:/root:/bin/bash\n[X]\n"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir / "in.asc", c.text);
+        writeFile(dir / "old.wrk", kept);
+        RunResult r = run("wrkimport", {"in.asc", "new.wrk"}, "", dir.path());
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err.substr(r.err.find("ERROR")), "ERROR: in.asc holds no ASCII file section\n") << c.what;
+        EXPECT_FALSE(fileExists(dir / "new.wrk")) << c.what;
+        r = run("wrkimport", {"in.asc", "old.wrk"}, "", dir.path());
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(readFile(dir / "old.wrk"), kept) << c.what;
+    }
+}
+
+// A count one too high ends at the next header, which is read as such.
+TEST_F(WrkImport, AHeaderEndsAStreamThatPromisedMore)
+{
+    RunResult r = convert("[STREAM]\n0\n3\n0 0 P 1\n0 5 P 2\n[TRACK]\n0 \"Lead\" \"\" 1 0 0 0 0 0 *\n[END]\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Section '[STREAM]'\nWARNING line 6: [STREAM] ends after 2 of its 3 events\n"
+                     "Section '[TRACK]'\nSection '[END]'\n");
+    std::string expected = WorkBuilder()
+                               .trackEvents(0, {{0, 0xC0, 1, 0, 0}, {5, 0xC0, 2, 0, 0}})
+                               .trackStats(0, "Lead", "", 0, 0, 0, 0, 1)
+                               .end()
+                               .str();
+    EXPECT_TRUE(work == expected) << firstDifference(work, expected);
+}
+
+TEST_F(WrkImport, ANoteLongerThanTheWorkFileHoldsIsCutWithAWarning)
+{
+    const struct {
+        std::uint32_t length;
+        std::uint16_t written;
+        std::string warning;
+    } cases[] = {
+        {65535, 65535, ""},
+        {4294967295u, 65535, ""},  // -1
+        {65536, 65535, "WARNING line 4: Note length 65536 written as 65535\n"},
+        {80000, 65535, "WARNING line 4: Note length 80000 written as 65535\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = convert("[STREAM]\n0\n1\n0 0 N 60 100 " + std::to_string(c.length) + "\n[END]\n");
+        EXPECT_EQ(r.status, 0) << c.length;
+        EXPECT_EQ(r.err, "Section '[STREAM]'\n" + c.warning + "Section '[END]'\n") << c.length;
+        EXPECT_TRUE(work == WorkBuilder().trackEvents(0, {{0, 0x90, 60, 100, c.written}}).end().str()) << c.length;
+    }
 }
 }  // namespace

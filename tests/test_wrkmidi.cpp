@@ -8,7 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "smfscore/midifile.hpp"
+#include "smf/read.hpp"
 #include "support/run.hpp"
 #include "fixtures/work.hpp"
 
@@ -43,12 +43,12 @@ std::string joined(std::initializer_list<long> values)
     return text;
 }
 
-std::string quoted(std::size_t n, const smfscore::Byte* d)
+std::string quoted(std::size_t n, const smf::Byte* d)
 {
     return ", \"" + std::string(reinterpret_cast<const char*>(d), n) + "\"";
 }
 
-std::string byteList(std::size_t n, const smfscore::Byte* d)
+std::string byteList(std::size_t n, const smf::Byte* d)
 {
     std::string text = ", " + std::to_string(n);
     for (std::size_t k = 0; k < n; ++k)
@@ -57,19 +57,19 @@ std::string byteList(std::size_t n, const smfscore::Byte* d)
 }
 
 // The project's reader, writing its hooks' calls as midicsv's lines.
-class Listing : public smfscore::MidiHooks {
+class Listing : public smf::MidiHooks {
 public:
     explicit Listing(const std::string& midi) : input_(midi) {}
 
     std::vector<std::string> read()
     {
-        smfscore::Mf_read(reading_, *this);
+        smf::Mf_read(reading_, *this);
         lines_.push_back("0, 0, End_of_file");
         return lines_;
     }
 
 private:
-    using Byte = smfscore::Byte;
+    using Byte = smf::Byte;
 
     void add(const std::string& kind, const std::string& rest = "")
     {
@@ -117,7 +117,7 @@ private:
     const std::string& input_;
     std::size_t at_ = 0;
     int track_ = 0;
-    smfscore::MidiReading reading_;
+    smf::MidiReading reading_;
     std::vector<std::string> lines_;
 };
 

@@ -15,21 +15,4 @@ void unknownRecord(int id)
     common::out().print(kUnknownRecord, id);
 }
 
-void checkWorkHeader(common::Conversion& c)
-{
-    if (readQuimbalaHeader(c.source) == 0)
-        common::failConversion(c, kNotAWorkFile, "");
-}
-
-void truncatedWorkFile(common::Conversion& c)
-{
-    common::sourceEndedEarly(c, kTruncatedFile);
-}
-
-void readableTwice(common::Conversion& c)
-{
-    if (!c.source.makeRewindable())
-        common::failConversion(c, c.form.cannotOpenSource, c.names.source);
-}
-
 }  // namespace workfile

@@ -3,6 +3,8 @@
 // ID names, bounded by the record's length, so that a body of an unexpected
 // size never throws the reading out of step; a record of a type without a
 // reader is skipped by its length. Readers take the reading's own state.
+// The loop tells its caller how the records ended; the caller decides what
+// a work file cut short ends.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +12,6 @@
 #include <string_view>
 
 #include "common/binfile.hpp"
-#include "common/converter.hpp"
 #include "workfile/read.hpp"
 
 namespace workfile {
@@ -25,27 +26,18 @@ inline constexpr std::string_view kTruncatedFile = "Unexpected end-of-file or re
 inline constexpr std::string_view kCannotOpenWorkFile = "Cannot open Quimbala file";
 inline constexpr std::string_view kNotAWorkFile = "Not a Quimbala 2.0 file";
 
-// Checks the header of the conversion's source; a file that is no work file
-// ends the run with kNotAWorkFile, the target left as it was.
-void checkWorkHeader(common::Conversion& c);
-
-// The end of a reader's run when the next record ID cannot be read.
-[[noreturn]] void truncatedWorkFile(common::Conversion& c);
-
-// For a reader of two passes, before it reads: the source made readable
-// twice (a pipe is copied to an unnamed temporary file); a source that cannot
-// be is one that cannot be opened.
-void readableTwice(common::Conversion& c);
-
 template <typename Context>
 using RecordReader = void (*)(Context& context, RecordBody& body);
 
 template <typename Context>
 struct RecordLoop {
     std::span<const RecordReader<Context>> readers;  // by record ID; an empty slot is an unknown type
-    void (*truncated)(Context& context);              // the next ID cannot be read; never returns
     void (*afterRecord)(Context& context) = nullptr;  // after every record but the end record
 };
+
+// How the records ended: at the end record, or with a file cut short
+// (the next record ID could not be read).
+enum class RecordsEnd { EndRecord, Truncated };
 
 // The next record ID, or -1 when the file has ended (or cannot be read) before it.
 int nextRecordID(common::InFile& stream);
@@ -57,22 +49,15 @@ void passOver(Context&, RecordBody&)
 {
 }
 
-// The truncated-file end of a reading whose state holds its conversion.
 template <typename Context>
-void truncatedRun(Context& context)
-{
-    truncatedWorkFile(context.conversion);
-}
-
-template <typename Context>
-void readRecords(common::InFile& stream, Context& context, const RecordLoop<Context>& loop)
+[[nodiscard]] RecordsEnd readRecords(common::InFile& stream, Context& context, const RecordLoop<Context>& loop)
 {
     for (;;) {
         int id = nextRecordID(stream);
         if (id < 0)
-            loop.truncated(context);
+            return RecordsEnd::Truncated;
         if (id == kEndRecord)
-            return;
+            return RecordsEnd::EndRecord;
         RecordBody body(stream, suckUpLength(stream));
         auto slot = static_cast<std::size_t>(id);
         if (slot < loop.readers.size() && loop.readers[slot])
@@ -85,13 +70,14 @@ void readRecords(common::InFile& stream, Context& context, const RecordLoop<Cont
     }
 }
 
-// A second pass: the records again from the first after the header.
+// A second pass: the records again from the first after the header; a
+// stream that cannot go back to them reads as a file cut short.
 template <typename Context>
-void readRecordsAgain(common::Conversion& c, Context& context, const RecordLoop<Context>& loop)
+[[nodiscard]] RecordsEnd readRecordsAgain(common::InFile& stream, Context& context, const RecordLoop<Context>& loop)
 {
-    if (!c.source.rewind() || readQuimbalaHeader(c.source) == 0)
-        truncatedWorkFile(c);
-    readRecords(c.source, context, loop);
+    if (!stream.rewind() || readQuimbalaHeader(stream) == 0)
+        return RecordsEnd::Truncated;
+    return readRecords(stream, context, loop);
 }
 
 }  // namespace workfile

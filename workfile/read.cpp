@@ -170,16 +170,15 @@ SysexHead readSysexHead(RecordBody& body)
 
 TrackStats readTrackStatsBody(RecordBody& body)
 {
+    struct Reading {
+        RecordBody& body;
+        LstringBuffer buffer;
+        void word(std::uint16_t& v) { v = readWord(body); }
+        void name(std::string& v) { v = readName(body, buffer, kTrackStatsName); }
+        void byte(std::uint8_t& v) { v = readByte(body); }
+    } fields{body, {}};
     TrackStats track;
-    LstringBuffer name;
-    track.tnum = readWord(body);
-    track.name1 = readName(body, name, kTrackStatsName);
-    track.name2 = readName(body, name, kTrackStatsName);
-    track.chan = readByte(body);
-    track.keyt = readByte(body);
-    track.velt = readByte(body);
-    track.port = readByte(body);
-    track.flags = readByte(body);
+    trackStatsLayout(fields, track);
     return track;
 }
 

@@ -118,7 +118,7 @@ struct st_tempo20 {
 };
 inline constexpr std::size_t kTempoSize = 18;
 
-// The track stats record's fields.
+// The track stats record's fields; trackStatsLayout gives their order.
 struct TrackStats {
     std::uint16_t tnum = 0;
     std::string name1;
@@ -129,6 +129,22 @@ struct TrackStats {
     std::uint8_t port = 0;
     std::uint8_t flags = 0;
 };
+
+// The track stats record's body, in file order: tnum u16, name1 and name2
+// Lstrings, chan, keyt, velt, port and flags u8. The reader and the writer
+// both walk it, each with fields that read or write: word, name and byte.
+template <typename Fields, typename Stats>
+void trackStatsLayout(Fields& f, Stats& t)
+{
+    f.word(t.tnum);
+    f.name(t.name1);
+    f.name(t.name2);
+    f.byte(t.chan);
+    f.byte(t.keyt);
+    f.byte(t.velt);
+    f.byte(t.port);
+    f.byte(t.flags);
+}
 
 // The fields of a sysex buffer record that precede its data bytes.
 struct SysexHead {

@@ -89,4 +89,15 @@ void writeVars(common::OutFile& stream, const st_varsA& vars)
     stream.write(&vars, sizeof vars);
 }
 
+void writeTrackStatsBody(common::OutFile& stream, const TrackStats& track)
+{
+    struct Writing {
+        common::OutFile& stream;
+        void word(std::uint16_t v) { writeWord(stream, v); }
+        void name(const std::string& v) { writeLstring(stream, v); }
+        void byte(std::uint8_t v) { writeByte(stream, v); }
+    } fields{stream};
+    trackStatsLayout(fields, track);
+}
+
 }  // namespace workfile

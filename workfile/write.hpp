@@ -25,5 +25,6 @@ void writeEvent(common::OutFile& stream, const st_event_20& event);
 void writeMeter(common::OutFile& stream, const st_meter20& entry);
 void writeTempo(common::OutFile& stream, const st_tempo20& entry);
 void writeVars(common::OutFile& stream, const st_varsA& vars);
+void writeTrackStatsBody(common::OutFile& stream, const TrackStats& track);
 
 }  // namespace workfile

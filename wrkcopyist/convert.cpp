@@ -112,14 +112,18 @@ void writeStreamHeader(Copy& copy)
 
 void convertRecords(Copy& copy)
 {
-    readRecords(copy.conversion.source, copy, {kReaders, truncatedRun<Copy>});
+    if (readRecords(copy.conversion.source, copy, {kReaders}) == RecordsEnd::Truncated)
+        common::sourceEndedEarly(copy.conversion, kTruncatedFile);
 }
 
 void finishStream(Copy& copy)
 {
     HeaderBytes bytes = packHeader(copy.header);
     copy.fCopyist.patch(0, bytes.data(), bytes.size());
-    common::finishConversion(copy.conversion);
+}
+
+void reportStream(const Copy& copy)
+{
     if (copy.header.trackCount == 0)
         out().put(kNoTracksWarning);
     out().put("Done.\n");

@@ -31,11 +31,13 @@ struct Copy {
 void writeStreamHeader(Copy& copy);
 
 // Converts records up to the end record; a file that ends first is
-// reported, the stream file removed, and the program ends with status 1.
+// reported, the target left as it was, and the program ends with status 1.
 void convertRecords(Copy& copy);
 
-// Rewrites the stream header with the final track count, key signature and
-// clefs, closes both files and tells the user how it went.
+// Rewrites the stream header with the final track count, key signature and clefs.
 void finishStream(Copy& copy);
+
+// Once the stream file is complete: tells the user how it went.
+void reportStream(const Copy& copy);
 
 }  // namespace wrkcopyist

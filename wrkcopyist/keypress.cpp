@@ -21,11 +21,14 @@ constexpr int kEndOfTransmission = 0x04;
 termios savedMode;
 volatile std::sig_atomic_t keyMode = 0;  // the terminal is in key mode, savedMode restores it
 bool guardsInstalled = false;
+// Where the keys come from: standard input, or the terminal when the work file does.
+std::FILE* keys = stdin;
+volatile std::sig_atomic_t keyFd = STDIN_FILENO;
 
 void restoreTerminal()
 {
     if (keyMode) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+        ::tcsetattr(keyFd, TCSANOW, &savedMode);
         keyMode = 0;
     }
 }
@@ -45,7 +48,7 @@ void installGuards()
 bool enterKeyMode()
 {
     termios mode;
-    if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &mode) != 0)
+    if (!::isatty(keyFd) || ::tcgetattr(keyFd, &mode) != 0)
         return false;
     installGuards();
     savedMode = mode;
@@ -53,18 +56,28 @@ bool enterKeyMode()
     mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0)
+    if (::tcsetattr(keyFd, TCSANOW, &mode) != 0)
         keyMode = 0;
     return true;
 }
 
 }  // namespace
 
+bool keysFromTerminal()
+{
+    std::FILE* terminal = std::fopen("/dev/tty", "r");
+    if (!terminal)
+        return false;
+    keys = terminal;
+    keyFd = ::fileno(terminal);
+    return true;
+}
+
 int readKeyPress()
 {
     bool terminal = enterKeyMode();
     common::out().flush();
-    int key = std::getchar();
+    int key = std::getc(keys);
     if (terminal)
         restoreTerminal();
     if (key == EOF || (terminal && key == kEndOfTransmission))

@@ -6,6 +6,10 @@
 
 namespace wrkcopyist {
 
+// Takes the keys from the terminal instead of standard input (which then
+// holds the work file); false when the program has no terminal.
+bool keysFromTerminal();
+
 // Flushes standard output (so that a question written there shows), waits
 // for a key and echoes it; gives the key 0-255, or -1 at the end of the input
 // (Ctrl-D from a terminal).

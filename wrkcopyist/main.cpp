@@ -4,6 +4,7 @@
 #include "common/converter.hpp"
 #include "workfile/loop.hpp"
 #include "wrkcopyist/convert.hpp"
+#include "wrkcopyist/keypress.hpp"
 
 namespace {
 
@@ -38,6 +39,7 @@ constexpr common::ConverterForm kForm = {
     workfile::kCannotOpenWorkFile,
     "Cannot open Copyist file",
     "Cannot write Copyist file",
+    common::FileKind::Stream,
 };
 
 }  // namespace
@@ -46,11 +48,16 @@ int main(int argc, char** argv)
 {
     common::Conversion conversion(kForm);
     common::startConversion(conversion, argc, argv);
-    workfile::checkWorkHeader(conversion);
+    if (conversion.names.source == common::kStandardStream && !wrkcopyist::keysFromTerminal())
+        common::refuseConversion(conversion, "No terminal to answer the clef questions at; standard input holds the work file");
+    if (workfile::readQuimbalaHeader(conversion.source) == 0)
+        common::failConversion(conversion, workfile::kNotAWorkFile, "");
 
     wrkcopyist::Copy copy(conversion);
     wrkcopyist::writeStreamHeader(copy);
     wrkcopyist::convertRecords(copy);
     wrkcopyist::finishStream(copy);
+    common::finishConversion(conversion);
+    wrkcopyist::reportStream(copy);
     common::quit(0);
 }

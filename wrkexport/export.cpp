@@ -27,9 +27,10 @@ constexpr std::string_view kCommentNotices =
     ";;; anyone may read and write files in it.\n";
 
 constexpr auto kTrackLine = common::format<"%d \"%s\" \"%s\" %d %d %d %d %d %d %c\n">;
-constexpr auto kEventPrefix = common::format<"%d %lu %c ">;
-constexpr auto kThreeData = common::format<"%d %d %u\n">;
-constexpr auto kTwoData = common::format<"%d %d\n">;
+// An event line: channel, time, kind letter and the kind's data values.
+constexpr auto kThreeDataEvent = common::format<"%d %lu %c %d %d %u\n">;
+constexpr auto kTwoDataEvent = common::format<"%d %lu %c %d %d\n">;
+constexpr auto kOneDataEvent = common::format<"%d %lu %c %d\n">;
 constexpr auto kOneData = common::format<"%d\n">;
 
 void startSection(Export& e, std::string_view header)
@@ -53,12 +54,17 @@ constexpr RecordReader<Export> kReaders[10] = {
     readMeterMap,   readSysxBuffer, readRegionEntry, readComments, readTrackOffset,
 };
 
+// The letter of an event kind; '?' for a status of no known kind.
+char letterOf(const asciifile::EventKind* kind)
+{
+    return kind ? kind->letter : '?';
+}
+
 }  // namespace
 
 char kindsym(std::uint8_t stat)
 {
-    const asciifile::EventKind* kind = asciifile::kindOfStatus(stat);
-    return kind ? kind->letter : '?';
+    return letterOf(asciifile::kindOfStatus(stat));
 }
 
 void writeCommentBlock(Export& e)
@@ -89,15 +95,16 @@ void readTrackEvents(Export& e, RecordBody& body)
     readEvents(body, head.numEvents, [&asc](std::span<const st_event_20> events) {
         for (const st_event_20& event : events) {
             const asciifile::EventKind* kind = asciifile::kindOfStatus(event.stat);
-            asc.print(kEventPrefix, event.stat & 0x0F, event.time, kindsym(event.stat));
+            char letter = letterOf(kind);
+            unsigned chan = event.stat & 0x0Fu;
             // An event of no known kind keeps all its values on a line of its own.
             int values = kind ? kind->dataCount : 3;
             if (values == 3)
-                asc.print(kThreeData, event.data[0], event.data[1], event.dur);
+                asc.print(kThreeDataEvent, chan, event.time, letter, event.data[0], event.data[1], event.dur);
             else if (values == 2)
-                asc.print(kTwoData, event.data[0], event.data[1]);
+                asc.print(kTwoDataEvent, chan, event.time, letter, event.data[0], event.data[1]);
             else
-                asc.print(kOneData, event.data[0]);
+                asc.print(kOneDataEvent, chan, event.time, letter, event.data[0]);
         }
     });
 }
@@ -168,9 +175,9 @@ void readTrackOffset(Export&, RecordBody&)
 
 void convertRecords(Export& e)
 {
-    readRecords(e.conversion.source, e, {kReaders, truncatedRun<Export>, checkWritten});
+    if (readRecords(e.conversion.source, e, {kReaders, checkWritten}) == RecordsEnd::Truncated)
+        common::sourceEndedEarly(e.conversion, kTruncatedFile);
     e.fAsc.put("\n\n[END]\n");
-    common::finishConversion(e.conversion);
 }
 
 }  // namespace wrkexport

@@ -37,7 +37,8 @@ void readComments(Export& e, workfile::RecordBody& body);
 void readTrackOffset(Export& e, workfile::RecordBody& body);
 
 // Converts records up to the end record and writes the end marker; a file
-// that ends first is reported, removed, and the program ends with status 1.
+// that ends first is reported, the target left as it was, and the program
+// ends with status 1.
 void convertRecords(Export& e);
 
 }  // namespace wrkexport

@@ -39,6 +39,7 @@ constexpr common::ConverterForm kForm = {
     workfile::kCannotOpenWorkFile,
     "Cannot open ASCII file",
     "Cannot write ASCII file",
+    common::FileKind::Ascii,
 };
 
 }  // namespace
@@ -47,10 +48,12 @@ int main(int argc, char** argv)
 {
     common::Conversion conversion(kForm);
     common::startConversion(conversion, argc, argv);
-    workfile::checkWorkHeader(conversion);
+    if (workfile::readQuimbalaHeader(conversion.source) == 0)
+        common::failConversion(conversion, workfile::kNotAWorkFile, "");
 
     wrkexport::Export e(conversion);
     wrkexport::writeCommentBlock(e);
     wrkexport::convertRecords(e);
+    common::finishConversion(conversion);
     common::quit(0);
 }

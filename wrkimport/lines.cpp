@@ -106,11 +106,18 @@ void syntaxError(LineReader& r, std::string_view message, std::string_view detai
 {
     common::err().print("SYNTAX ERROR line %lu: %s\n %s\n", r.lineNumber, message, detail);
     if (++r.errorCount == kMaxErrors)
-        fatalError("Too many errors", "Aborting.");
+        fatalError(r, "Too many errors", "Aborting.");
 }
 
-void fatalError(std::string_view first, std::string_view second)
+void warning(const LineReader& r, std::string_view message)
 {
+    common::err().print("WARNING line %lu: %s\n", r.lineNumber, message);
+}
+
+void fatalError(LineReader& r, std::string_view first, std::string_view second)
+{
+    if (r.conversion)
+        common::abortConversion(*r.conversion, first, second);
     common::fatal(kFatalForm, first, second);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/binfile.hpp"
+#include "common/converter.hpp"
 #include "common/fatal.hpp"
 
 namespace wrkimport {
@@ -24,6 +25,8 @@ struct LineReader {
     explicit LineReader(common::InFile& in);
 
     common::InFile& input;
+    // The run that a fatal error ends, its files closed; none when a test reads.
+    common::Conversion* conversion = nullptr;
     // Lines read so far, comment and empty lines included: the number in messages.
     std::uint32_t lineNumber = 0;
     int errorCount = 0;
@@ -50,7 +53,10 @@ std::string_view trimSpaces(std::string_view text);
 // Reports one malformed line and counts it; the fifteenth ends the program.
 void syntaxError(LineReader& lines, std::string_view message, std::string_view detail);
 
+// Tells of a line whose value was changed to fit the work file; not counted as an error.
+void warning(const LineReader& lines, std::string_view message);
+
 // "ERROR: first, second" and exit status 1; the work file written so far stays.
-[[noreturn]] void fatalError(std::string_view first, std::string_view second);
+[[noreturn]] void fatalError(LineReader& r, std::string_view first, std::string_view second);
 
 }  // namespace wrkimport

@@ -43,6 +43,8 @@ constexpr common::ConverterForm kForm = {
     "Cannot open ASCII file",
     "Cannot open .WRK file",
     "Cannot write .WRK file",
+    common::FileKind::Work,
+    "The partial work file %s is kept: it holds the records read before the error\n",
 };
 
 }  // namespace
@@ -57,14 +59,17 @@ int main(int argc, char** argv)
     common::OutFile fWrk;
     fWrk.attach(conversion.target.fd());
     conversion.writer = &fWrk;
-    WorkFileWriter writer(fWrk, conversion.names.target, &conversion.onFailure);
+    ImportSink writer(fWrk, conversion);
     workfile::writeQuimbalaHeader(fWrk);
     // A long file has many section lines: they go out in blocks, and quit() sends the rest.
     common::err().setAutoFlush(false);
     AsciiReader reader(conversion.source, writer);
+    reader.lines.conversion = &conversion;
     readSections(reader);
     if (conversion.source.error())
-        fatalError("Cannot read ASCII file", conversion.names.source);
+        common::abortConversion(conversion, "Cannot read ASCII file", conversion.names.source);
+    if (reader.sectionsRead == 0)
+        common::refuseConversion(conversion, conversion.names.source + " holds no ASCII file section");
     writer.close();
     common::finishConversion(conversion);
     common::quit(0);

@@ -16,6 +16,25 @@ constexpr std::uint16_t low16(std::uint32_t v) { return static_cast<std::uint16_
 // A number at the start of the text after spaces and tabs, or 0 when there is none.
 std::uint32_t leadingNumber(std::string_view text);
 
+inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+inline bool isWhiteSpace(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
+
+// Reads an optional sign and the digits after it from p; gives the end of
+// the digits, or nullptr (and `into` unchanged) when no digit follows.
+inline const char* signedDigits(const char* p, const char* end, std::uint32_t& into)
+{
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    if (p == end || !isDigit(*p))
+        return nullptr;
+    std::uint32_t value = 0;
+    for (; p != end && isDigit(*p); ++p)
+        value = value * 10u + static_cast<std::uint32_t>(*p - '0');
+    into = negative ? 0u - value : value;
+    return p;
+}
+
 // Reads a line's items left to right, as a format such as "%d %lu %c %d" would:
 // numbers (each skipping white space first), single characters after white space,
 // and literal characters that must follow at once. Once an item fails, the
@@ -23,22 +42,62 @@ std::uint32_t leadingNumber(std::string_view text);
 // numbers and characters read.
 class ItemScan {
 public:
-    explicit ItemScan(std::string_view text) : text_(text) {}
+    explicit ItemScan(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-    ItemScan& number(std::uint16_t& into);
-    ItemScan& number(std::uint32_t& into);
-    ItemScan& character(char& into);
+    ItemScan& number(std::uint16_t& into)
+    {
+        std::uint32_t value = 0;
+        if (readNumber(value))
+            into = low16(value);
+        return *this;
+    }
+    ItemScan& number(std::uint32_t& into)
+    {
+        readNumber(into);
+        return *this;
+    }
+    ItemScan& character(char& into)
+    {
+        if (failed_)
+            return *this;
+        skipWhiteSpace();
+        failed_ = p_ == end_;
+        if (!failed_) {
+            into = *p_++;
+            ++count_;
+        }
+        return *this;
+    }
     // A character that must come next, without blanks before it; it is not counted.
     ItemScan& literal(char c);
 
     int count() const { return count_; }
 
 private:
-    bool readNumber(std::uint32_t& into);
-    void skipWhiteSpace();
-
-    std::string_view text_;
-    std::size_t at_ = 0;
+    // Defined here so that a line's chain of items is scanned without a call per item.
+    bool readNumber(std::uint32_t& into)
+    {
+        if (failed_)
+            return false;
+        skipWhiteSpace();
+        const char* digitsEnd = signedDigits(p_, end_, into);
+        failed_ = digitsEnd == nullptr;
+        if (failed_)
+            return false;
+        p_ = digitsEnd;
+        ++count_;
+        return true;
+    }
+    void skipWhiteSpace()
+    {
+        // Mostly one blank between items: tried once before the loop.
+        if (p_ != end_ && *p_ == ' ')
+            ++p_;
+        while (p_ != end_ && isWhiteSpace(*p_))
+            ++p_;
+    }
+    const char* p_;
+    const char* end_;
     int count_ = 0;
     bool failed_ = false;
 };

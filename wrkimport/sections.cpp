@@ -1,6 +1,7 @@
 #include "wrkimport/sections.hpp"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -118,11 +119,25 @@ void readVarsLine(AsciiReader& r, st_varsA& vars)
     asciifile::setVar(vars, *field, number);
 }
 
+// A note length as the work file's uint16 holds it: a longer one is cut to the
+// longest, with a warning, rather than wrapped. A negative one (its 32 bits
+// from 2^31 on) keeps its low 16 bits, as the compiler's negative lengths do.
+std::uint16_t noteLength(AsciiReader& r, std::uint32_t length)
+{
+    constexpr std::uint32_t kLongest = 65535;
+    constexpr std::uint32_t kFirstNegative = 0x80000000u;
+    if (length <= kLongest || length >= kFirstNegative)
+        return low16(length);
+    warning(r.lines, "Note length " + std::to_string(length) + " written as " + std::to_string(kLongest));
+    return static_cast<std::uint16_t>(kLongest);
+}
+
 // An event line: channel, time, kind letter and the kind's data numbers. A line
 // without a known letter takes the kind of the section's previous event.
 st_event_20 readEventLine(AsciiReader& r, const asciifile::EventKind*& kind)
 {
-    std::uint16_t chan = 0, first = 0, second = 0, third = 0;
+    std::uint16_t chan = 0, first = 0, second = 0;
+    std::uint32_t third = 0;
     std::uint32_t time = 0;
     char letter = 0;
     int items = ItemScan(r.lines.currentLine)
@@ -148,7 +163,7 @@ st_event_20 readEventLine(AsciiReader& r, const asciifile::EventKind*& kind)
     event.stat = static_cast<std::uint8_t>(kind->statusBase | (chan & 0x0F));
     event.data[0] = low8(first);
     event.data[1] = kind->dataCount >= 2 ? low8(second) : 0;
-    event.dur = kind->dataCount == 3 ? third : 0;
+    event.dur = kind->dataCount == 3 ? noteLength(r, third) : 0;
     return event;
 }
 
@@ -181,7 +196,7 @@ st_tempo20 readTempoLine(AsciiReader& r)
 [[noreturn]] void badTrackNames(AsciiReader& r, std::string_view detail)
 {
     syntaxError(r.lines, "Wrong number of [TRACK] parameters", detail);
-    fatalError("", "");
+    fatalError(r.lines, "", "");
 }
 
 }  // namespace
@@ -196,6 +211,7 @@ void readSections(AsciiReader& r)
             if (!nextLine(r.lines))
                 return;
         } else if (SectionReader read = findSection(r.lines.currentLine)) {
+            ++r.sectionsRead;
             read(r);
         } else {
             common::err().print("Unknown record type '%s' - skipping.\n", r.lines.currentLine);
@@ -264,12 +280,20 @@ void readStreamSection(AsciiReader& r)
     std::uint32_t count = readCount(r);
     startEntries(r.events, count);
     const asciifile::EventKind* kind = asciifile::kindOfLetter('N');
-    // Every counted line becomes an event, faulty or not, so the record holds its count.
-    for (std::uint32_t k = 0; k < count; ++k) {
+    // Every counted line becomes an event, faulty or not, so the record holds
+    // its count; a section header ends the events before it.
+    std::uint32_t k = 0;
+    for (; k < count; ++k) {
         nextLine(r.lines);
+        if (isHeaderLine(r.lines.currentLine))
+            break;
         keepEntry(r.events, readEventLine(r, kind));
     }
     r.sink.writeTrackEvents(tnum, r.events);
+    if (k < count) {
+        warning(r.lines, "[STREAM] ends after " + std::to_string(k) + " of its " + std::to_string(count) + " events");
+        return;
+    }
     nextLine(r.lines);
 }
 

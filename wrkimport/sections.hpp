@@ -8,6 +8,7 @@
 
 #include "common/binfile.hpp"
 #include "workfile/records.hpp"
+#include "workfile/sink.hpp"
 #include "wrkimport/lines.hpp"
 
 namespace wrkimport {
@@ -15,19 +16,7 @@ namespace wrkimport {
 // A counted section keeps at most this many entries: the work file's uint16 counts.
 inline constexpr std::uint32_t kMaxEntries = 65535;
 
-// Where the records go: one operation a record type, called once per section.
-class RecordSink {
-public:
-    virtual ~RecordSink() = default;
-    virtual void writeVars(const workfile::st_varsA& vars) = 0;
-    virtual void writeTrackStats(const workfile::TrackStats& track) = 0;
-    virtual void writeTrackEvents(std::uint16_t tnum, std::span<const workfile::st_event_20> events) = 0;
-    virtual void writeMeterMap(std::span<const workfile::st_meter20> entries) = 0;
-    virtual void writeTempoMap(std::span<const workfile::st_tempo20> entries) = 0;
-    // head.len is the number of bytes in data.
-    virtual void writeSysxBuffer(const workfile::SysexHead& head, std::span<const std::uint8_t> data) = 0;
-    virtual void writeEndRecord() = 0;
-};
+using workfile::RecordSink;
 
 // The reading of one ASCII file: its lines, where its records go, and the
 // entries of the section being read (reused, so memory is one section at a time).
@@ -42,6 +31,8 @@ struct AsciiReader {
     std::vector<std::uint8_t> sysexData;
     workfile::TrackStats track;
     workfile::SysexHead sysex;
+    // Known section headers read: an input without one is no ASCII file.
+    std::uint32_t sectionsRead = 0;
 };
 
 // Reads the whole input and hands every record to the sink; returns at the

@@ -1,48 +1,50 @@
-// The record sink of the import: every record it is handed is written to the
-// work file at once, framed by beginRecord and endRecord.
+// The import's record sink: each record goes to the work file at once, and
+// what a fatal error makes of the work file follows what was written: a file
+// that holds a finished record is kept, one that holds none or whose writing
+// failed is not. A failed write ends the program.
 #pragma once
 
-#include <string>
-#include <utility>
-
-#include "common/binfile.hpp"
-#include "common/target.hpp"
-#include "wrkimport/sections.hpp"
+#include "common/converter.hpp"
+#include "workfile/sink.hpp"
 
 namespace wrkimport {
 
-class WorkFileWriter : public RecordSink {
+class ImportSink : public workfile::RecordSink {
 public:
-    // `name` is the work file's name for the message of a failing write.
-    // When given, `onFailure` learns what a fatal error is to make of the
-    // work file: a file that holds a record is kept, one that holds none or
-    // whose writing failed is not.
-    WorkFileWriter(common::OutFile& stream, std::string name, common::Partial* onFailure = nullptr)
-        : stream_(stream), name_(std::move(name)), onFailure_(onFailure)
+    // The conversion's onFailure learns what a fatal error is to make of the work file.
+    ImportSink(common::OutFile& stream, common::Conversion& conversion) : writer_(stream), conversion_(conversion) {}
+
+    bool writeVars(const workfile::st_varsA& vars) override { return written(writer_.writeVars(vars)); }
+    bool writeTrackStats(const workfile::TrackStats& track) override
     {
+        return written(writer_.writeTrackStats(track));
     }
+    bool writeTrackEvents(std::uint16_t tnum, std::span<const workfile::st_event_20> events) override
+    {
+        return written(writer_.writeTrackEvents(tnum, events));
+    }
+    bool writeMeterMap(std::span<const workfile::st_meter20> entries) override
+    {
+        return written(writer_.writeMeterMap(entries));
+    }
+    bool writeTempoMap(std::span<const workfile::st_tempo20> entries) override
+    {
+        return written(writer_.writeTempoMap(entries));
+    }
+    bool writeSysxBuffer(const workfile::SysexHead& head, std::span<const std::uint8_t> data) override
+    {
+        return written(writer_.writeSysxBuffer(head, data));
+    }
+    bool writeEndRecord() override { return written(writer_.writeEndRecord()); }
 
-    void writeVars(const workfile::st_varsA& vars) override;
-    void writeTrackStats(const workfile::TrackStats& track) override;
-    void writeTrackEvents(std::uint16_t tnum, std::span<const workfile::st_event_20> events) override;
-    void writeMeterMap(std::span<const workfile::st_meter20> entries) override;
-    void writeTempoMap(std::span<const workfile::st_tempo20> entries) override;
-    void writeSysxBuffer(const workfile::SysexHead& head, std::span<const std::uint8_t> data) override;
-    void writeEndRecord() override;
-
-    // Flushes and closes the work file; a write that failed ends the program.
-    void close();
+    // Flushes and closes the work file.
+    void close() { written(writer_.close()); }
 
 private:
-    // Fills in the record length; a write that failed ends the program.
-    void finishRecord(std::uint64_t lengthAt);
-    void checkWrites();
+    bool written(bool ok);
 
-    void keepOnFailure(common::Partial partial);
-
-    common::OutFile& stream_;
-    std::string name_;
-    common::Partial* onFailure_;
+    workfile::WorkFileWriter writer_;
+    common::Conversion& conversion_;
 };
 
 }  // namespace wrkimport

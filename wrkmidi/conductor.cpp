@@ -11,7 +11,7 @@
 namespace wrkmidi {
 
 using namespace workfile;
-using midiout::TrackBody;
+using smf::TrackBody;
 
 namespace {
 
@@ -29,7 +29,7 @@ std::uint32_t microsecondsPerQuarter(std::uint16_t bpm)
 
 bool withinReach(std::uint64_t tick)
 {
-    return tick <= midiout::kMaxVarLen;
+    return tick <= smf::kMaxVarLen;
 }
 
 void writeMeter(TrackBody& t, const MeterChange& change)
@@ -57,12 +57,12 @@ void writeKey(Song& song, TrackBody& t)
 // out as an escape, byte for byte.
 void writeSysex(TrackBody& t, const std::string& data)
 {
-    if (static_cast<std::uint8_t>(data.front()) != midiout::kSysex)
-        return t.sysex(0, midiout::kSysexEscape, data);
+    if (static_cast<std::uint8_t>(data.front()) != smf::kSysex)
+        return t.sysex(0, smf::kSysexEscape, data);
     std::string message = data.substr(1);
-    if (static_cast<std::uint8_t>(data.back()) != midiout::kSysexEscape)
-        message.push_back(static_cast<char>(midiout::kSysexEscape));
-    t.sysex(0, midiout::kSysex, message);
+    if (static_cast<std::uint8_t>(data.back()) != smf::kSysexEscape)
+        message.push_back(static_cast<char>(smf::kSysexEscape));
+    t.sysex(0, smf::kSysex, message);
 }
 
 // The meter changes within reach, the others counted.
@@ -102,8 +102,8 @@ void writeConductor(Song& song)
     std::vector<st_tempo20> tempos = temposWithin(song, tempoMap);
 
     std::uint32_t tracks = std::min(song.trackRecords, kMaxTrackChunks - 1) + 1;
-    midiout::Bytes header;
-    midiout::putHeaderChunk(header, kFormat, static_cast<std::uint16_t>(tracks), song.division);
+    smf::Bytes header;
+    smf::putHeaderChunk(header, kFormat, static_cast<std::uint16_t>(tracks), song.division);
     song.fMidi.write(header.data(), header.size());
 
     TrackBody t;

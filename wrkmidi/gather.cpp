@@ -63,7 +63,8 @@ constexpr RecordReader<Song> kReaders[10] = {
 
 void gatherSong(Song& song)
 {
-    readRecords(song.conversion.source, song, {kReaders, truncatedRun<Song>});
+    if (readRecords(song.conversion.source, song, {kReaders}) == RecordsEnd::Truncated)
+        common::sourceEndedEarly(song.conversion, kTruncatedFile);
 }
 
 }  // namespace wrkmidi

@@ -47,6 +47,7 @@ constexpr common::ConverterForm kForm = {
     workfile::kCannotOpenWorkFile,
     "Cannot open MIDI file",
     "Cannot write MIDI file",
+    common::FileKind::Midi,
 };
 
 }  // namespace
@@ -58,8 +59,9 @@ int main(int argc, char** argv)
     std::vector<char*> names = common::takeConverterOptions(argc, argv, options, kForm.fatalForm);
     common::Conversion conversion(kForm);
     common::startConversion(conversion, static_cast<int>(names.size()) - 1, names.data());
-    workfile::readableTwice(conversion);
-    workfile::checkWorkHeader(conversion);
+    common::readSourceTwice(conversion);
+    if (workfile::readQuimbalaHeader(conversion.source) == 0)
+        common::failConversion(conversion, workfile::kNotAWorkFile, "");
 
     wrkmidi::Song song(conversion, division);
     wrkmidi::gatherSong(song);

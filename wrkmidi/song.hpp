@@ -14,7 +14,7 @@
 
 #include "common/binfile.hpp"
 #include "common/converter.hpp"
-#include "midiout/midiout.hpp"
+#include "smf/write.hpp"
 #include "workfile/read.hpp"
 
 namespace wrkmidi {
@@ -85,7 +85,7 @@ struct Song {
     std::uint32_t tracksWritten = 0;
     std::vector<workfile::st_event_20> events;
     std::vector<PendingOff> pending;  // a heap, the earliest first
-    midiout::TrackBody track;
+    smf::TrackBody track;
 
     Losses losses;
 };
@@ -103,6 +103,6 @@ void writeTracks(Song& song);
 void reportLosses(const Losses& losses);
 
 // Writes a track chunk of the body; a failed write ends the run.
-void writeTrackChunk(Song& song, const midiout::TrackBody& body);
+void writeTrackChunk(Song& song, const smf::TrackBody& body);
 
 }  // namespace wrkmidi

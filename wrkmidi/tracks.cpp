@@ -92,9 +92,9 @@ void writeNames(Song& song, std::uint16_t tnum)
     if (found == song.names.end())
         return;
     if (!found->second.name1.empty())
-        song.track.meta(0, midiout::kTrackName, found->second.name1);
+        song.track.meta(0, smf::kTrackName, found->second.name1);
     if (!found->second.name2.empty())
-        song.track.meta(0, midiout::kText, found->second.name2);
+        song.track.meta(0, smf::kText, found->second.name2);
 }
 
 // The track's events in time order; the stored order stands among equal times.
@@ -141,10 +141,10 @@ constexpr auto kReaders = [] {
 
 }  // namespace
 
-void writeTrackChunk(Song& song, const midiout::TrackBody& body)
+void writeTrackChunk(Song& song, const smf::TrackBody& body)
 {
-    midiout::Bytes head;
-    midiout::putChunkHead(head, smf::kTrackId, static_cast<std::uint32_t>(body.bytes().size()));
+    smf::Bytes head;
+    smf::putChunkHead(head, smf::kTrackId, static_cast<std::uint32_t>(body.bytes().size()));
     song.fMidi.write(head.data(), head.size());
     song.fMidi.write(body.bytes().data(), body.bytes().size());
     if (song.fMidi.failed())
@@ -153,7 +153,8 @@ void writeTrackChunk(Song& song, const midiout::TrackBody& body)
 
 void writeTracks(Song& song)
 {
-    readRecordsAgain(song.conversion, song, {kReaders, truncatedRun<Song>});
+    if (readRecordsAgain(song.conversion.source, song, {kReaders}) == RecordsEnd::Truncated)
+        common::sourceEndedEarly(song.conversion, kTruncatedFile);
 }
 
 }  // namespace wrkmidi

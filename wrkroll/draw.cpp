@@ -192,7 +192,8 @@ void drawHead(Roll& roll)
 
 void drawTracks(Roll& roll)
 {
-    readRecordsAgain(roll.conversion, roll, {kDrawReaders, truncatedRun<Roll>, checkWritten});
+    if (readRecordsAgain(roll.conversion.source, roll, {kDrawReaders, checkWritten}) == RecordsEnd::Truncated)
+        common::sourceEndedEarly(roll.conversion, kTruncatedFile);
 }
 
 void drawLegend(Roll& roll)

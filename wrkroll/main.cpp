@@ -45,6 +45,7 @@ constexpr common::ConverterForm kForm = {
     workfile::kCannotOpenWorkFile,
     "Cannot open SVG file",
     "Cannot write SVG file",
+    common::FileKind::Svg,
 };
 
 }  // namespace
@@ -59,8 +60,9 @@ int main(int argc, char** argv)
     std::vector<char*> names = common::takeConverterOptions(argc, argv, options, kForm.fatalForm);
     common::Conversion conversion(kForm);
     common::startConversion(conversion, static_cast<int>(names.size()) - 1, names.data());
-    workfile::readableTwice(conversion);
-    workfile::checkWorkHeader(conversion);
+    common::readSourceTwice(conversion);
+    if (workfile::readQuimbalaHeader(conversion.source) == 0)
+        common::failConversion(conversion, workfile::kNotAWorkFile, "");
 
     wrkroll::Roll roll(conversion, settings);
     wrkroll::surveyRecords(conversion, roll.survey);

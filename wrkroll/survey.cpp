@@ -89,7 +89,8 @@ const std::string& Survey::nameOf(std::uint16_t tnum) const
 void surveyRecords(common::Conversion& c, Survey& survey)
 {
     SurveyPass pass{c, survey};
-    readRecords(c.source, pass, {kReaders, truncatedRun<SurveyPass>});
+    if (readRecords(c.source, pass, {kReaders}) == RecordsEnd::Truncated)
+        common::sourceEndedEarly(c, kTruncatedFile);
 }
 
 }  // namespace wrkroll

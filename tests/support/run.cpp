@@ -91,9 +91,10 @@ namespace {
     ::dup2(err, 2);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
         ::_exit(126);
+    // The signal as a shell leaves it: the programs themselves make a write
+    // past the limit fail, as on a full disk.
+    std::signal(SIGXFSZ, SIG_DFL);
     if (options.fileLimit != RLIM_INFINITY) {
-        // Past the limit a write fails, as on a full disk, instead of ending the program.
-        std::signal(SIGXFSZ, SIG_IGN);
         rlimit size{options.fileLimit, options.fileLimit};
         if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
             ::_exit(126);

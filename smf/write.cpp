@@ -1,8 +1,8 @@
-#include "midiout/midiout.hpp"
+#include "smf/write.hpp"
 
 #include <algorithm>
 
-namespace midiout {
+namespace smf {
 
 void putBE16(Bytes& out, std::uint16_t v)
 {
@@ -85,4 +85,4 @@ void TrackBody::endOfTrack(std::uint32_t tick)
     meta(tick, kEndOfTrack, {});
 }
 
-}  // namespace midiout
+}  // namespace smf

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "midiout/format.hpp"
+#include "smf/format.hpp"
 
-namespace midiout {
+namespace smf {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -20,16 +20,6 @@ inline constexpr std::uint32_t kMaxTempo = 0xFFFFFF;
 
 inline constexpr std::size_t kHeaderLength = 6;
 
-using smf::kEndOfTrack;
-using smf::kKeySignature;
-using smf::kMeta;
-using smf::kSetTempo;
-using smf::kSysex;
-using smf::kSysexEscape;
-using smf::kText;
-using smf::kTimeSignature;
-using smf::kTrackName;
-using smf::MetaType;
 
 void putBE16(Bytes& out, std::uint16_t v);
 void putBE32(Bytes& out, std::uint32_t v);
@@ -91,4 +81,4 @@ private:
     std::uint32_t last_ = 0;
 };
 
-}  // namespace midiout
+}  // namespace smf

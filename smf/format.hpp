@@ -1,5 +1,5 @@
-// The byte values of the Standard MIDI File that its reader (smfscore's) and
-// its writer (midiout) both know: the chunk types, the status bytes that are
+// The byte values of the Standard MIDI File that its reader and
+// its writer both know: the chunk types, the status bytes that are
 // not channel messages, and the meta event types with fields of their own.
 #pragma once
 

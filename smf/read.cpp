@@ -1,4 +1,4 @@
-#include "smfscore/midifile.hpp"
+#include "smf/read.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -6,36 +6,43 @@
 #include <new>
 #include <string>
 
-#include "common/console.hpp"
-#include "midiout/format.hpp"
+#include "smf/format.hpp"
 
-namespace smfscore {
+namespace smf {
 
 namespace {
 
-using namespace smf;
 constexpr Byte kEscape = kSysexEscape;
 constexpr Byte kTempo = kSetTempo;
 
 const Byte kNoBytes[1] = {0};
 
-[[noreturn]] void mferror(MidiHooks& h, std::string_view text)
+// Thrown by mferror and caught by Mf_read alone, so that a failure deep in
+// the reading returns from it without a test after every byte.
+struct Stopped {};
+
+[[noreturn]] void mferror(MidiReading& r, MidiHooks& h, std::string_view text, std::string_view what = {})
 {
-    h.Mf_onError(text);
-    common::quit(1);
+    r.failure = {std::string(text).append(what), r.offset};
+    h.Mf_onError(r.failure.message);
+    throw Stopped{};
 }
 
-[[noreturn]] void mferror(MidiHooks& h, std::string_view text, std::string_view what)
+// The next byte of the input, or -1 at its end.
+int nextByte(MidiReading& r, MidiHooks& h)
 {
-    mferror(h, std::string(text).append(what));
+    int c = h.Mf_getc();
+    if (c >= 0)
+        ++r.offset;
+    return c;
 }
 
 // The next byte of the chunk; the input may not end here.
 Byte egetc(MidiReading& r, MidiHooks& h)
 {
-    int c = h.Mf_getc();
+    int c = nextByte(r, h);
     if (c < 0)
-        mferror(h, "premature EOF");
+        mferror(r, h, "premature EOF");
     --r.toberead;
     return static_cast<Byte>(c);
 }
@@ -46,7 +53,7 @@ void growMessage(MidiReading& r, MidiHooks& h)
     std::size_t grow = std::max<std::size_t>(128, (m.size / 2 + 127) / 128 * 128);
     std::unique_ptr<Byte[]> bigger(new (std::nothrow) Byte[m.size + grow]);
     if (!bigger)
-        mferror(h, "out of memory");
+        mferror(r, h, "out of memory");
     if (m.fill > 0)
         std::memcpy(bigger.get(), m.bytes.get(), m.fill);
     m.bytes = std::move(bigger);
@@ -127,25 +134,25 @@ std::uint32_t readVarinum(MidiReading& r, MidiHooks& h)
     return value;
 }
 
-Byte idByte(MidiHooks& h, std::string_view id)
+Byte idByte(MidiReading& r, MidiHooks& h, std::string_view id)
 {
-    int c = h.Mf_getc();
+    int c = nextByte(r, h);
     if (c < 0)
-        mferror(h, "EOF while expecting ", id);
+        mferror(r, h, "EOF while expecting ", id);
     return static_cast<Byte>(c);
 }
 
 // Reads a chunk identifier; with `scan`, slides through the input until it appears.
-void readChunkId(MidiHooks& h, std::string_view id, bool scan)
+void readChunkId(MidiReading& r, MidiHooks& h, std::string_view id, bool scan)
 {
     char got[4];
     for (char& c : got)
-        c = static_cast<char>(idByte(h, id));
+        c = static_cast<char>(idByte(r, h, id));
     while (std::string_view(got, 4) != id) {
         if (!scan)
-            mferror(h, "expecting ", id);
+            mferror(r, h, "expecting ", id);
         std::memmove(got, got + 1, 3);
-        got[3] = static_cast<char>(idByte(h, id));
+        got[3] = static_cast<char>(idByte(r, h, id));
     }
 }
 
@@ -231,11 +238,11 @@ void readEscape(MidiReading& r, MidiHooks& h)
     }
 }
 
-[[noreturn]] void unexpectedByte(MidiHooks& h, Byte c)
+[[noreturn]] void unexpectedByte(MidiReading& r, MidiHooks& h, Byte c)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     const char digits[2] = {kHex[c >> 4], kHex[c & 0x0F]};
-    mferror(h, "unexpected byte: 0x", std::string_view(digits, 2));
+    mferror(r, h, "unexpected byte: 0x", std::string_view(digits, 2));
 }
 
 void readEvent(MidiReading& r, MidiHooks& h)
@@ -243,13 +250,13 @@ void readEvent(MidiReading& r, MidiHooks& h)
     r.Mf_currentTime += readVarinum(r, h);
     Byte c = egetc(r, h);
     if (r.sysexOpen && c != kEscape)
-        mferror(h, "didn't find expected continuation of a sysex");
+        mferror(r, h, "didn't find expected continuation of a sysex");
 
     bool running = false;
     if (c & 0x80)
         r.runningStatus = c;
     else if (r.runningStatus == 0)
-        mferror(h, "unexpected running status");
+        mferror(r, h, "unexpected running status");
     else
         running = true;
 
@@ -264,13 +271,13 @@ void readEvent(MidiReading& r, MidiHooks& h)
     case kMeta: readMeta(r, h); break;
     case kSysex: readSysex(r, h); break;
     case kEscape: readEscape(r, h); break;
-    default: unexpectedByte(h, c);
+    default: unexpectedByte(r, h, c);
     }
 }
 
 std::int16_t readHeader(MidiReading& r, MidiHooks& h)
 {
-    readChunkId(h, kHeaderId, r.settings.Mf_scanForHeader);
+    readChunkId(r, h, kHeaderId, r.settings.Mf_scanForHeader);
     std::uint32_t length = read32(r, h);
     r.toberead = length;
     std::int16_t format = read16(r, h);
@@ -284,7 +291,7 @@ std::int16_t readHeader(MidiReading& r, MidiHooks& h)
 
 void readTrack(MidiReading& r, MidiHooks& h)
 {
-    readChunkId(h, kTrackId, false);
+    readChunkId(r, h, kTrackId, false);
     std::uint32_t length = read32(r, h);
     r.toberead = length;
     r.Mf_currentTime = 0;
@@ -296,15 +303,25 @@ void readTrack(MidiReading& r, MidiHooks& h)
     h.Mf_onTrackEnd();
 }
 
-}  // namespace
-
-void Mf_read(MidiReading& reading, MidiHooks& hooks)
+void readFile(MidiReading& r, MidiHooks& h)
 {
-    std::int16_t tracks = readHeader(reading, hooks);
+    std::int16_t tracks = readHeader(r, h);
     if (tracks <= 0)
-        mferror(hooks, "No tracks!");
+        mferror(r, h, "No tracks!");
     for (std::int16_t k = 0; k < tracks; ++k)
-        readTrack(reading, hooks);
+        readTrack(r, h);
 }
 
-}  // namespace smfscore
+}  // namespace
+
+bool Mf_read(MidiReading& reading, MidiHooks& hooks)
+{
+    try {
+        readFile(reading, hooks);
+    } catch (const Stopped&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace smf

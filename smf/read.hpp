@@ -5,16 +5,18 @@
 // The reader decodes and calls the operations of the hooks its client hands
 // in; an operation the client does not override decodes and skips its item.
 // The state of a reading lives in a MidiReading that the client holds, so a
-// hook can read the current time from it. Any error ends the program with
-// status 1 after calling Mf_onError, so Mf_read returns only after a complete read.
+// hook can read the current time from it. An error stops the reading: the
+// reader calls Mf_onError with its message, keeps it with the byte offset in
+// the reading's `failure`, and Mf_read returns false.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
-namespace smfscore {
+namespace smf {
 
 using Byte = unsigned char;
 
@@ -80,6 +82,13 @@ struct MessageBuffer {
     std::size_t fill = 0;
 };
 
+// What stopped a reading: the message, and how many bytes of the input had
+// been taken when it was found.
+struct MidiFailure {
+    std::string message;
+    std::uint64_t offset = 0;
+};
+
 // The state of one reading.
 struct MidiReading {
     MidiSettings settings;
@@ -91,9 +100,12 @@ struct MidiReading {
     Byte runningStatus = 0;
     bool sysexOpen = false;
     MessageBuffer message;
+    std::uint64_t offset = 0;  // bytes taken from the input so far
+    MidiFailure failure;
 };
 
-// Reads the header and the announced number of tracks, calling the hooks.
-void Mf_read(MidiReading& reading, MidiHooks& hooks);
+// Reads the header and the announced number of tracks, calling the hooks;
+// false when an error stopped the reading (see reading.failure).
+bool Mf_read(MidiReading& reading, MidiHooks& hooks);
 
-}  // namespace smfscore
+}  // namespace smf
