@@ -608,7 +608,7 @@ TEST_P(Targets, EveryFailureLeavesTheTargetAsItWas)
         std::string source;  // empty: no source file at all
         bool folder = false;
         rlim_t fileLimit = RLIM_INFINITY;
-        std::string answers = "";
+        std::string answers{};
     } cases[] = {
         {"no source", true, ""},
         {"a folder", true, "", true},
@@ -616,7 +616,7 @@ TEST_P(Targets, EveryFailureLeavesTheTargetAsItWas)
         {"a cut file", binary, whole.substr(0, whole.size() / 2)},
         {"a fatal error before the first record", !binary, "[TRACK]\nno names here\n"},
         {"a disk that fills", true, whole, false, 4096},
-        {"the end of the input at a clef", std::string(c().answers) != "", whole, false, RLIM_INFINITY, "x"},
+        {"the end of the input at a clef", !std::string_view(c().answers).empty(), whole, false, RLIM_INFINITY, "x"},
     };
     for (const auto& k : cases) {
         if (!k.applies)

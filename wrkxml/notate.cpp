@@ -170,8 +170,14 @@ constexpr std::string_view kAccidental[] = {"flat", "natural", "sharp"};
 struct VoiceState {
     int staff;   // 1 or 2
     int voice;   // 1 to 8
-    std::array<int, 10 * keysig::kLetterCount> alters;  // by octave and letter, what is in force
+    std::array<int, std::size_t{10} * keysig::kLetterCount> alters;  // by octave and letter, what is in force
 };
+
+// Where a letter of an octave stands among VoiceState::alters.
+std::size_t alterAt(int octave, int letter)
+{
+    return static_cast<std::size_t>(octave) * keysig::kLetterCount + static_cast<std::size_t>(letter);
+}
 
 void putPieceTail(MeasureText& m, const Piece& p, const VoiceState& v)
 {
@@ -253,7 +259,7 @@ void putChordNote(MeasureText& m, const Piece& p, VoiceState& v, std::uint8_t ke
         o += "<instrument id=\"P" + std::to_string(m.score.partsWritten + 1) + "-I" + std::to_string(key + 1) + "\"/>";
     putPieceTail(m, p, v);
     if (!m.part.drums) {
-        int& inForce = v.alters[static_cast<std::size_t>(pitch.octave * keysig::kLetterCount + letterOf(pitch.step))];
+        int& inForce = v.alters[alterAt(pitch.octave, letterOf(pitch.step))];
         if (!tieStop && inForce != pitch.alter) {
             o += "<accidental>";
             o += kAccidental[pitch.alter + 1];
@@ -272,7 +278,7 @@ void startAlters(const Score& score, VoiceState& v)
     int keyIndex = keyIndexOf(score);
     for (int octave = 0; octave < 10; ++octave)
         for (int letter = 0; letter < keysig::kLetterCount; ++letter)
-            v.alters[static_cast<std::size_t>(octave * keysig::kLetterCount + letter)] =
+            v.alters[alterAt(octave, letter)] =
                 keysig::keyAccidental(keyIndex, letter);
 }
 
@@ -331,7 +337,7 @@ void putMeasureVoices(Score& score, const Part& part, const Bar& bar, std::vecto
         startAlters(score, state);
         for (int voice = 0; voice < kVoicesPerStaff; ++voice) {
             const auto& chords = part.voices[static_cast<std::size_t>(staff)][static_cast<std::size_t>(voice)];
-            std::size_t& at = next[static_cast<std::size_t>(staff * kVoicesPerStaff + voice)];
+            std::size_t& at = next[static_cast<std::size_t>(staff) * kVoicesPerStaff + static_cast<std::size_t>(voice)];
             if (voice > 0 && chords.empty())
                 continue;
             if (!first)
