@@ -27,6 +27,19 @@ void sortByTick(std::vector<Timed>& items)
     std::stable_sort(items.begin(), items.end(), [](const Timed& a, const Timed& b) { return a.tick < b.tick; });
 }
 
+// The entries of a map, after `first` when it is needed.
+template <typename Entry>
+std::vector<Entry> after(const Entry& first, bool needed, const std::vector<Entry>& entries)
+{
+    std::vector<Entry> map;
+    map.reserve(entries.size() + 1);
+    if (needed)
+        map.push_back(first);
+    for (const Entry& e : entries)
+        map.push_back(e);
+    return map;
+}
+
 // 60,000,000 / microseconds, halves up, 1 to 65,535; a tempo that is no such whole number is counted.
 std::uint16_t bpmOf(Song& song, std::uint32_t microseconds)
 {
@@ -51,9 +64,7 @@ std::vector<st_tempo20> tempoMap(Song& song)
         }
         map.push_back({static_cast<std::uint32_t>(tick), 0, bpmOf(song, t.microseconds), 0.0});
     }
-    if (map.empty() || map.front().tick != 0)
-        map.insert(map.begin(), {0, 0, kStartTempo, 0.0});
-    return map;
+    return after({0, 0, kStartTempo, 0.0}, map.empty() || map.front().tick != 0, map);
 }
 
 // Where the meters stand so far: the measure of the last change and where it begins.
@@ -108,9 +119,7 @@ std::vector<st_meter20> meterMap(Song& song)
         bars.meter = {m.numerator, m.denPower};
         map.push_back({0, static_cast<std::uint16_t>(measure), m.numerator, m.denPower, 0, 0});
     }
-    if (map.empty() || map.front().meas != 1)
-        map.insert(map.begin(), {0, 1, 4, 2, 0, 0});
-    return map;
+    return after({0, 1, 4, 2, 0, 0}, map.empty() || map.front().meas != 1, map);
 }
 
 st_varsA vars(const Song& song)
