@@ -101,6 +101,7 @@ struct HeldEvent {
     std::uint8_t data[2];
 };
 inline constexpr std::uint32_t kNoEvent = UINT32_MAX;
+inline constexpr std::size_t kOpenSlots = std::size_t{16} * 128;  // a channel and a key
 
 // The MIDI track being read in the second pass.
 struct HeldTrack {
@@ -108,8 +109,8 @@ struct HeldTrack {
     // The unended notes of each channel and key, earliest first, linked through
     // nextOpen; cleared only after a track with notes, so that many small
     // tracks cost little.
-    std::array<std::uint32_t, 16 * 128> firstOpen;
-    std::array<std::uint32_t, 16 * 128> lastOpen;
+    std::array<std::uint32_t, kOpenSlots> firstOpen;
+    std::array<std::uint32_t, kOpenSlots> lastOpen;
     bool haveNotes = true;
     std::uint16_t channels = 0;  // a bit for each channel its events use
     bool haveChannelEvent = false;

@@ -28,9 +28,9 @@ bool scaleOf(std::int16_t division, std::uint16_t target, TimeScale& scale)
     if (division == 0 || ticksPerFrame == 0)
         return false;
     if (frames == kDropFrameRate)
-        scale = {2u * target * kDropFrameNum, kDropFrameDen * ticksPerFrame};
+        scale = {std::uint64_t{2} * target * kDropFrameNum, kDropFrameDen * ticksPerFrame};
     else
-        scale = {2u * target, std::uint64_t{frames} * ticksPerFrame};
+        scale = {std::uint64_t{2} * target, std::uint64_t{frames} * ticksPerFrame};
     return true;
 }
 

@@ -457,7 +457,7 @@ TEST_F(MidiWrk, FilesThatCannotBeRead)
         std::string err;
     } cases[] = {
         {"an empty file", "", "Not a MIDI file: expecting MThd at byte 0"},
-        {"another kind of file", "RIFF\x10\0\0\0RMIDdata", "Not a MIDI file: expecting MThd at byte 0"},
+        {"another kind of file", std::string("RIFF\x10\0\0\0RMIDdata", 16), "Not a MIDI file: expecting MThd at byte 0"},
         {"a header cut short", good.substr(0, 11), "MIDI file cut short: the chunk at byte 0 runs past the end of the file"},
         {"a chunk head cut short", good.substr(0, 18), "MIDI file cut short: the file ends inside a chunk at byte 18"},
         {"a track chunk cut short", good.substr(0, good.size() - 2),
