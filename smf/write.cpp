@@ -15,18 +15,25 @@ void putBE32(Bytes& out, std::uint32_t v)
                            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
 }
 
-void putVarLen(Bytes& out, std::uint32_t v)
+std::uint8_t* putVarLen(std::uint8_t* at, std::uint32_t v)
 {
     v = std::min(v, kMaxVarLen);
-    std::uint8_t groups[4];
+    std::uint8_t groups[kMaxVarLenBytes];
     int n = 0;
     do {
         groups[n++] = static_cast<std::uint8_t>(v & 0x7F);
         v >>= 7;
     } while (v != 0);
     while (n > 1)
-        out.push_back(static_cast<std::uint8_t>(groups[--n] | 0x80));
-    out.push_back(groups[0]);
+        *at++ = static_cast<std::uint8_t>(groups[--n] | 0x80);
+    *at++ = groups[0];
+    return at;
+}
+
+void putVarLen(Bytes& out, std::uint32_t v)
+{
+    std::uint8_t bytes[kMaxVarLenBytes];
+    out.insert(out.end(), bytes, putVarLen(bytes, v));
 }
 
 void putChunkHead(Bytes& out, std::string_view type, std::uint32_t length)
@@ -43,20 +50,33 @@ void putHeaderChunk(Bytes& out, std::uint16_t format, std::uint16_t tracks, std:
     putBE16(out, division);
 }
 
+void TrackBody::grow(std::size_t n)
+{
+    std::size_t used = this->used();
+    buffer_.resize(std::max(buffer_.size() * 2, used + n));
+    end_ = buffer_.data() + used;
+    limit_ = buffer_.data() + buffer_.size();
+}
+
+void TrackBody::withLength(std::uint32_t tick, std::span<const std::uint8_t> head, std::string_view data)
+{
+    std::uint8_t* p = delta(room(kMaxVarLenBytes * 2 + head.size() + data.size()), tick);
+    p = std::copy(head.begin(), head.end(), p);
+    p = putVarLen(p, static_cast<std::uint32_t>(data.size()));
+    p = std::copy(data.begin(), data.end(), p);
+    end_ = p;
+}
+
 void TrackBody::meta(std::uint32_t tick, std::uint8_t type, std::string_view data)
 {
-    delta(tick);
-    bytes_.insert(bytes_.end(), {kMeta, type});
-    putVarLen(bytes_, static_cast<std::uint32_t>(data.size()));
-    bytes_.insert(bytes_.end(), data.begin(), data.end());
+    const std::uint8_t head[] = {kMeta, type};
+    withLength(tick, head, data);
 }
 
 void TrackBody::sysex(std::uint32_t tick, std::uint8_t status, std::string_view data)
 {
-    delta(tick);
-    bytes_.push_back(status);
-    putVarLen(bytes_, static_cast<std::uint32_t>(data.size()));
-    bytes_.insert(bytes_.end(), data.begin(), data.end());
+    const std::uint8_t head[] = {status};
+    withLength(tick, head, data);
 }
 
 void TrackBody::tempo(std::uint32_t tick, std::uint32_t microsecondsPerQuarter)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -20,12 +21,14 @@ inline constexpr std::uint32_t kMaxTempo = 0xFFFFFF;
 
 inline constexpr std::size_t kHeaderLength = 6;
 
-
 void putBE16(Bytes& out, std::uint16_t v);
 void putBE32(Bytes& out, std::uint32_t v);
 // Seven bits a byte, high groups first, the top bit set on all but the last;
 // a value above kMaxVarLen is written as kMaxVarLen.
 void putVarLen(Bytes& out, std::uint32_t v);
+// The same into a buffer of at least kMaxVarLenBytes bytes; gives the end.
+inline constexpr std::size_t kMaxVarLenBytes = 4;
+std::uint8_t* putVarLen(std::uint8_t* at, std::uint32_t v);
 
 // A chunk's four-byte type and its length, to be followed by `length` body bytes.
 void putChunkHead(Bytes& out, std::string_view type, std::uint32_t length);
@@ -37,16 +40,25 @@ void putHeaderChunk(Bytes& out, std::uint16_t format, std::uint16_t tracks, std:
 // than the last is taken as the last, so times never go back.
 class TrackBody {
 public:
+    TrackBody() = default;
+    TrackBody(const TrackBody&) = delete;
+    TrackBody& operator=(const TrackBody&) = delete;
+
     // A channel message of one or two data bytes, written as given: the caller keeps them below 128.
     void channel(std::uint32_t tick, std::uint8_t status, std::uint8_t d0)
     {
-        delta(tick);
-        bytes_.insert(bytes_.end(), {status, d0});
+        std::uint8_t* p = delta(room(kMaxVarLenBytes + 2), tick);
+        p[0] = status;
+        p[1] = d0;
+        end_ = p + 2;
     }
     void channel(std::uint32_t tick, std::uint8_t status, std::uint8_t d0, std::uint8_t d1)
     {
-        delta(tick);
-        bytes_.insert(bytes_.end(), {status, d0, d1});
+        std::uint8_t* p = delta(room(kMaxVarLenBytes + 3), tick);
+        p[0] = status;
+        p[1] = d0;
+        p[2] = d1;
+        end_ = p + 3;
     }
     void meta(std::uint32_t tick, std::uint8_t type, std::string_view data);
     // F0 (the data after the F0 byte) or F7 (the data as it is), with its length.
@@ -58,26 +70,40 @@ public:
     void keySignature(std::uint32_t tick, int sharpsOrFlats, bool minor);
     void endOfTrack(std::uint32_t tick);
 
-    const Bytes& bytes() const { return bytes_; }
+    std::span<const std::uint8_t> bytes() const { return {buffer_.data(), used()}; }
     std::uint32_t lastTick() const { return last_; }
     void clear()
     {
-        bytes_.clear();
+        end_ = buffer_.data();
         last_ = 0;
     }
 
 private:
-    void delta(std::uint32_t tick)
+    // The buffer grows ahead of the body, so that an event is written with
+    // one check of the room left instead of a vector's insert per field.
+    std::uint8_t* room(std::size_t n)
+    {
+        if (static_cast<std::size_t>(limit_ - end_) < n)
+            grow(n);
+        return end_;
+    }
+    void grow(std::size_t n);
+    std::size_t used() const { return static_cast<std::size_t>(end_ - buffer_.data()); }
+    std::uint8_t* delta(std::uint8_t* at, std::uint32_t tick)
     {
         std::uint32_t d = tick > last_ ? tick - last_ : 0;
         last_ = tick > last_ ? tick : last_;
-        if (d < 0x80)
-            bytes_.push_back(static_cast<std::uint8_t>(d));
-        else
-            putVarLen(bytes_, d);
+        if (d >= 0x80)
+            return putVarLen(at, d);
+        *at = static_cast<std::uint8_t>(d);
+        return at + 1;
     }
+    // A status byte or two, then the data with its length before it.
+    void withLength(std::uint32_t tick, std::span<const std::uint8_t> head, std::string_view data);
 
-    Bytes bytes_;
+    Bytes buffer_;
+    std::uint8_t* end_ = nullptr;    // of the body, in buffer_
+    std::uint8_t* limit_ = nullptr;  // of buffer_
     std::uint32_t last_ = 0;
 };
 

@@ -8,7 +8,7 @@ using namespace fixtures;
 
 namespace {
 
-std::string text(const smf::Bytes& bytes)
+std::string text(std::span<const std::uint8_t> bytes)
 {
     return {bytes.begin(), bytes.end()};
 }
