@@ -5,6 +5,7 @@
 // only this project can read fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <unistd.h>
 
@@ -243,6 +244,35 @@ TEST_F(WrkMidi, EventsComeOutInTimeOrder)
         EXPECT_EQ(r.err, "") << c.what;
         EXPECT_EQ(onlyTrack(), c.lines) << c.what;
     }
+}
+
+// A chord of more sounding notes than wrkmidi keeps in a plain list of Note
+// Offs, many of them ending together, and notes after it.
+TEST_F(WrkMidi, NoteOffsOfALargeChordInTimeOrder)
+{
+    const unsigned kChord = 100;
+    std::vector<Event> events;
+    TrackLines ons, offs;
+    std::vector<std::pair<unsigned, unsigned>> ends;  // tick, key
+    for (unsigned k = 0; k < kChord; ++k) {
+        unsigned dur = 1 + k * 37 % 50;
+        events.push_back({0, 0x90, static_cast<std::uint8_t>(k), 90, static_cast<std::uint16_t>(dur)});
+        ons.push_back("0, Note_on_c, 0, " + std::to_string(k) + ", 90");
+        ends.emplace_back(dur, k);
+    }
+    std::stable_sort(ends.begin(), ends.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto [tick, key] : ends)
+        offs.push_back(std::to_string(tick) + ", Note_off_c, 0, " + std::to_string(key) + ", 64");
+    events.push_back({1000, 0x90, 60, 90, 10});
+    events.push_back({1005, 0x90, 61, 90, 2});
+    TrackLines lines = ons;
+    lines.insert(lines.end(), offs.begin(), offs.end());
+    lines.insert(lines.end(), {"1000, Note_on_c, 0, 60, 90", "1005, Note_on_c, 0, 61, 90", "1007, Note_off_c, 0, 61, 64",
+                               "1010, Note_off_c, 0, 60, 64", "1010, End_track"});
+    RunResult r = convert(WorkBuilder().trackEvents(1, events).end().str());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(onlyTrack(), lines);
 }
 
 TEST_F(WrkMidi, WhatAMidiTrackCannotHoldIsCounted)

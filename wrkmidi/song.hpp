@@ -16,6 +16,7 @@
 #include "smf/write.hpp"
 #include "workfile/read.hpp"
 #include "workfile/survey.hpp"
+#include "wrkmidi/offs.hpp"
 
 namespace wrkmidi {
 
@@ -42,15 +43,6 @@ struct Losses {
     std::uint32_t of(Loss kind) const { return counts[static_cast<std::size_t>(kind)]; }
 };
 
-// A Note Off still to come: at tick `off`, for the note written as the
-// `rank`-th event of its track.
-struct PendingOff {
-    std::uint32_t off;
-    std::uint32_t rank;
-    std::uint8_t status;
-    std::uint8_t key;
-};
-
 struct Song {
     Song(common::Conversion& c, std::uint16_t d) : conversion(c), division(d)
     {
@@ -68,7 +60,7 @@ struct Song {
     // The second pass: the track being written, from the records of its run.
     workfile::TrackCursor cursor{survey};
     std::vector<workfile::st_event_20> events;
-    std::vector<PendingOff> pending;  // a heap, the earliest first
+    OffQueue pending;
     smf::TrackBody track;
 
     Losses losses;

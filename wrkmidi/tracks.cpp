@@ -26,27 +26,32 @@ constexpr Way kWayOf[16] = {
     Way::OneData, Way::OneData, Way::TwoData, Way::System,
 };
 
-// Ordered so that the heap's top is the earliest Note Off, the first-ranked of one tick.
-bool laterOff(const PendingOff& a, const PendingOff& b)
+// The data byte as a MIDI file holds it.
+std::uint8_t heldByte(std::uint8_t v)
 {
-    return a.off != b.off ? a.off > b.off : a.rank > b.rank;
+    return std::min(v, kLargestData);
 }
 
-// The data byte as a MIDI file holds it; `clamped` tells whether it was above 127.
+// The same; `clamped` tells whether it was above 127.
 std::uint8_t dataByte(std::uint8_t v, bool& clamped)
 {
     clamped |= v > kLargestData;
-    return std::min(v, kLargestData);
+    return heldByte(v);
+}
+
+std::uint8_t noteOff(const st_event_20& note)
+{
+    return static_cast<std::uint8_t>(kNoteOff | (note.stat & kChannelMask));
 }
 
 void writeOffsUpTo(Song& song, std::uint32_t tick)
 {
-    auto& heap = song.pending;
-    while (!heap.empty() && heap.front().off <= tick) {
-        const PendingOff& next = heap.front();
-        song.track.channel(next.off, next.status, next.key, kNoteOffVelocity);
-        std::pop_heap(heap.begin(), heap.end(), laterOff);
-        heap.pop_back();
+    OffQueue& offs = song.pending;
+    while (offs.dueBy(tick)) {
+        PendingOff next = offs.next();
+        const st_event_20& note = song.events[rankOf(next)];
+        song.track.channel(tickOf(next), noteOff(note), heldByte(note.data[0]), kNoteOffVelocity);
+        offs.pop();
     }
 }
 
@@ -54,12 +59,10 @@ void writeNote(Song& song, const st_event_20& e, std::uint32_t rank, bool& clamp
 {
     std::uint8_t key = dataByte(e.data[0], clamped);
     std::uint8_t velocity = dataByte(e.data[1], clamped);
-    std::uint8_t off = static_cast<std::uint8_t>(kNoteOff | (e.stat & kChannelMask));
     song.track.channel(e.time, e.stat, key, velocity);
     if (e.dur == 0)
-        return song.track.channel(e.time, off, key, kNoteOffVelocity);
-    song.pending.push_back({e.time + e.dur, rank, off, key});
-    std::push_heap(song.pending.begin(), song.pending.end(), laterOff);
+        return song.track.channel(e.time, noteOff(e), key, kNoteOffVelocity);
+    song.pending.push(pendingOff(e.time + e.dur, rank));
 }
 
 void writeEvent(Song& song, const st_event_20& e, std::uint32_t rank)
@@ -134,7 +137,8 @@ void writeTrack(Song& song, RecordBody& body)
     writeNames(song, head.tnum);
     std::uint32_t rank = 0;
     for (const st_event_20& e : song.events) {
-        writeOffsUpTo(song, e.time);
+        if (song.pending.dueBy(e.time))
+            writeOffsUpTo(song, e.time);
         writeEvent(song, e, rank++);
     }
     writeOffsUpTo(song, UINT32_MAX);

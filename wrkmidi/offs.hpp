@@ -1,0 +1,102 @@
+// The Note Offs still to come in the track being written, smallest first.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace wrkmidi {
+
+// A Note Off still to come, as one number: its tick in the high half, the
+// rank of its note (the note's index among the track's events) in the low
+// half, so that the smallest is the earliest, the first-ranked of one tick.
+using PendingOff = std::uint64_t;
+
+inline constexpr PendingOff pendingOff(std::uint32_t tick, std::uint32_t rank)
+{
+    return PendingOff{tick} << 32 | rank;
+}
+inline constexpr std::uint32_t tickOf(PendingOff off)
+{
+    return static_cast<std::uint32_t>(off >> 32);
+}
+inline constexpr std::uint32_t rankOf(PendingOff off)
+{
+    return static_cast<std::uint32_t>(off);
+}
+
+// A song's notes overlap a few at a time, so the queue is usually a short
+// list in order from `head_` on, where a new Note Off, mostly the latest,
+// finds its place a step or two from the end, and the next one is taken by
+// moving the head. Past kLongest entries (chords of hundreds of long notes) it turns
+// into a heap until it is empty again, so that no track costs more than a
+// logarithm a note.
+class OffQueue {
+public:
+    bool empty() const { return head_ == offs_.size(); }
+    // In order and as a heap alike, the smallest stands at the head.
+    PendingOff next() const { return offs_[head_]; }
+    // Whether a Note Off falls at or before `tick`.
+    bool dueBy(std::uint32_t tick) const { return !empty() && tickOf(next()) <= tick; }
+    void clear()
+    {
+        offs_.clear();
+        head_ = 0;
+        sorted_ = true;
+    }
+
+    void push(PendingOff off)
+    {
+        if (sorted_ && offs_.size() - head_ == kLongest)
+            makeHeap();
+        offs_.push_back(off);
+        if (!sorted_)
+            return std::push_heap(heap(), offs_.end(), std::greater<>{});
+        PendingOff* first = offs_.data() + head_;
+        PendingOff* at = offs_.data() + offs_.size() - 1;
+        for (; at != first && at[-1] > off; --at)
+            at[0] = at[-1];
+        *at = off;
+    }
+
+    void pop()
+    {
+        if (sorted_) {
+            ++head_;
+        } else {
+            std::pop_heap(heap(), offs_.end(), std::greater<>{});
+            offs_.pop_back();
+        }
+        if (empty())
+            return clear();
+        if (head_ >= kLongest)
+            dropTaken();
+    }
+
+private:
+    static constexpr std::size_t kLongest = 32;
+
+    std::vector<PendingOff>::iterator heap() { return offs_.begin() + static_cast<std::ptrdiff_t>(head_); }
+
+    // Once they are half of the list, so that each entry is moved once on average.
+    void dropTaken()
+    {
+        if (head_ * 2 < offs_.size())
+            return;
+        offs_.erase(offs_.begin(), heap());
+        head_ = 0;
+    }
+
+    void makeHeap()
+    {
+        sorted_ = false;
+        std::make_heap(heap(), offs_.end(), std::greater<>{});
+    }
+
+    std::vector<PendingOff> offs_;
+    std::size_t head_ = 0;  // the entries before it have been taken
+    bool sorted_ = true;
+};
+
+}  // namespace wrkmidi
