@@ -32,31 +32,15 @@ constexpr std::uint64_t kSwatch = 12 * kPixel;
 constexpr std::uint64_t kLegendBaseline = 10 * kPixel;  // below the top of its row
 
 // Opacity grows linearly with velocity: 0.25 at 1, 1 at 127; 0 counts as 1, above 127 as 127.
-struct Opacity {
-    char text[6] = {};
-    std::size_t length = 0;
-};
-constexpr auto kOpacity = [] {
-    std::array<Opacity, 128> table{};
-    for (unsigned v = 1; v < 128; ++v) {
-        unsigned thousandths = (250 * 126 + 750 * (v - 1) + 63) / 126;
-        Opacity& o = table[v];
-        if (thousandths == 1000) {
-            o.text[o.length++] = '1';
-            continue;
-        }
-        o.text[o.length++] = '0';
-        o.text[o.length++] = '.';
-        for (unsigned digits = thousandths; digits != 0; digits = digits % 100 * 10)
-            o.text[o.length++] = static_cast<char>('0' + digits / 100);
-    }
-    table[0] = table[1];
-    return table;
-}();
-
-const Opacity& opacityOf(std::uint8_t velocity)
+std::string opacityOf(unsigned velocity)
 {
-    return kOpacity[std::min<std::uint8_t>(velocity, 127)];
+    unsigned thousandths = (250 * 126 + 750 * (std::max(velocity, 1u) - 1) + 63) / 126;
+    if (thousandths == 1000)
+        return "1";
+    std::string text = "0.";
+    for (unsigned digits = thousandths; digits != 0; digits = digits % 100 * 10)
+        text += static_cast<char>('0' + digits / 100);
+    return text;
 }
 
 std::string_view colourOf(std::size_t row)
@@ -82,27 +66,59 @@ char* copy(char* at, std::string_view text)
     return at + text.size();
 }
 
-// One note's rectangle, written straight into a small buffer: the song's
-// millions of notes are most of the picture.
-void drawNote(Roll& roll, const st_event_20& note)
+char* paste(char* at, const Piece& piece)
+{
+    std::memcpy(at, piece.text, Piece::kSize);
+    return at + piece.length;
+}
+
+Piece pieceOf(std::string_view text)
+{
+    Piece piece;
+    piece.length = std::min(text.size(), Piece::kSize);
+    std::memcpy(piece.text, text.data(), piece.length);
+    return piece;
+}
+
+constexpr std::string_view kNoteStart = "<rect x=\"";
+// The room a note's text takes at most, its pieces copied whole.
+constexpr std::size_t kNoteRoom = kNoteStart.size() + 2 * kLongestLength + 2 * Piece::kSize;
+
+// One note's rectangle, written straight into the batch of the notes being
+// drawn: the song's millions of notes are most of the picture.
+char* drawNote(char* p, const Roll& roll, const st_event_20& note)
 {
     const Scale& scale = roll.layout.scale;
-    const std::string& row = roll.rowOfKey[note.data[0]];
-    const Opacity& opacity = opacityOf(note.data[1]);
-    char buffer[128];
-    char* p = copy(buffer, "<rect x=\"");
+    p = copy(p, kNoteStart);
     p = putLength(p, kRollLeft + scale.length(note.time));
-    p = copy(p, "\" y=\"");
-    p = copy(p, row);
-    p = copy(p, "\" width=\"");
+    p = paste(p, roll.rowOfKey[note.data[0]]);
     p = putLength(p, std::max(scale.length(note.dur), kPixel));
-    p = copy(p, "\" height=\"");
-    p = putLength(p, kRowHeight);
-    p = copy(p, "\" opacity=\"");
-    p = copy(p, {opacity.text, opacity.length});
-    p = copy(p, "\"/>\n");
-    roll.svg.write(buffer, static_cast<std::size_t>(p - buffer));
+    return paste(p, roll.restOfVelocity[std::min<std::uint8_t>(note.data[1], 127)]);
 }
+
+// The notes' text gathered and sent on a few kilobytes at a time, a size
+// that the C library still copies into the file's buffer in vector moves.
+class NoteBatch {
+public:
+    explicit NoteBatch(Roll& roll) : roll_(roll) {}
+
+    void draw(const st_event_20& note)
+    {
+        if (static_cast<std::size_t>(std::end(text_) - end_) < kNoteRoom)
+            flush();
+        end_ = drawNote(end_, roll_, note);
+    }
+    void flush()
+    {
+        roll_.svg.write(text_, static_cast<std::size_t>(end_ - text_));
+        end_ = text_;
+    }
+
+private:
+    Roll& roll_;
+    char text_[1 << 12];
+    char* end_ = text_;
+};
 
 void drawTrack(Roll& roll, RecordBody& body)
 {
@@ -114,11 +130,13 @@ void drawTrack(Roll& roll, RecordBody& body)
     put(roll, "<g class=\"track\" fill=\"");
     put(roll, colourOf(step.row));
     put(roll, "\">\n");
-    readEvents(body, head.numEvents, [&roll](std::span<const st_event_20> events) {
+    NoteBatch batch(roll);
+    readEvents(body, head.numEvents, [&batch](std::span<const st_event_20> events) {
         for (const st_event_20& event : events)
             if (isNote(event.stat))
-                drawNote(roll, event);
+                batch.draw(event);
     });
+    batch.flush();
     put(roll, "</g>\n");
 }
 
@@ -159,8 +177,20 @@ void planRoll(Roll& roll)
     roll.layout = planPicture(roll.survey, shownLength(roll.title), longest, roll.settings);
     if (roll.layout.reduced)
         tellReducedScale(roll);
-    for (int key = 0; key < 256; ++key)
-        appendLength(roll.rowOfKey[static_cast<std::size_t>(key)], roll.layout.rowTop(std::clamp(key, roll.layout.lowRow, roll.layout.highRow)));
+    for (int key = 0; key < 256; ++key) {
+        std::string row = "\" y=\"";
+        appendLength(row, roll.layout.rowTop(std::clamp(key, roll.layout.lowRow, roll.layout.highRow)));
+        row += "\" width=\"";
+        roll.rowOfKey[static_cast<std::size_t>(key)] = pieceOf(row);
+    }
+    for (unsigned velocity = 0; velocity < 128; ++velocity) {
+        std::string rest = "\" height=\"";
+        appendLength(rest, kRowHeight);
+        rest += "\" opacity=\"";
+        rest += opacityOf(velocity);
+        rest += "\"/>\n";
+        roll.restOfVelocity[velocity] = pieceOf(rest);
+    }
 }
 
 void drawHead(Roll& roll)

@@ -16,6 +16,15 @@
 
 namespace wrkroll {
 
+// A piece of a note's text that depends only on its key or velocity, made
+// once: copied whole (all kSize bytes, a copy of fixed size) and then
+// counted by its length. The longest is a length and 32 bytes of words.
+struct Piece {
+    static constexpr std::size_t kSize = 32 + kLongestLength;
+    char text[kSize] = {};
+    std::size_t length = 0;
+};
+
 // The picture is written through svg into the conversion's target.
 struct Roll {
     Roll(common::Conversion& c, const Settings& s) : conversion(c), settings(s)
@@ -31,7 +40,8 @@ struct Roll {
     std::string title;               // the work file's name, as XML text
     common::OutFile svg;
     workfile::TrackCursor cursor{survey};  // the legend row of each track events record drawn
-    std::array<std::string, 256> rowOfKey;  // the y of each key's row, as written
+    std::array<Piece, 256> rowOfKey;        // `" y="..." width="`: the y of each key's row
+    std::array<Piece, 128> restOfVelocity;  // `" height="..." opacity="..."/>` and the line end
 };
 
 // The picture's layout from the survey; says on standard error when the roll
