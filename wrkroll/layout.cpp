@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace wrkroll {
 
@@ -57,41 +59,79 @@ Layout planPicture(const Survey& survey, std::size_t titleLength, std::size_t lo
     return layout;
 }
 
-// The whole pixels' digits are counted first, then written two at a time,
-// the last first, in their place.
+namespace {
+
+constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t k = 0; k < 100; ++k)
+        pairs[2 * k] = static_cast<char>('0' + k / 10), pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+    return pairs;
+}();
+
+constexpr auto kPowersOfTen = [] {
+    std::array<std::uint64_t, 20> powers{};
+    powers[0] = 1;
+    for (std::size_t k = 1; k < powers.size(); ++k)
+        powers[k] = powers[k - 1] * 10;
+    return powers;
+}();
+
+// The hundredths after the whole pixels as written: "", ".5", ".25"; each
+// is copied whole, its four bytes, and counted by its length.
+struct Fraction {
+    char text[4] = {};
+    std::size_t length = 0;
+};
+constexpr auto kFractions = [] {
+    std::array<Fraction, kPixel> fractions{};
+    for (std::size_t f = 1; f < kPixel; ++f) {
+        Fraction& t = fractions[f];
+        t.text[t.length++] = '.';
+        t.text[t.length++] = static_cast<char>('0' + f / 10);
+        if (f % 10 != 0)
+            t.text[t.length++] = static_cast<char>('0' + f % 10);
+    }
+    return fractions;
+}();
+
+// Decimal digits of v, from its bits: log10(2) is about 1233 / 4096.
+std::size_t digitsOf(std::uint64_t v)
+{
+    v |= 1;
+    std::size_t guess = static_cast<std::size_t>(std::bit_width(v)) * 1233 >> 12;
+    return guess + (v >= kPowersOfTen[guess] ? 1 : 0);
+}
+
+// Writes the digits of v two at a time, the last first, ending at `end`.
+// Done in 32 bits when v fits, as lengths do but in the widest pictures:
+// dividing by 100 is then cheaper.
+template <typename Unsigned>
+void putDigitsBefore(char* end, Unsigned v)
+{
+    for (; v >= 100; v /= 100) {
+        end -= 2;
+        std::memcpy(end, &kPairs[2 * static_cast<std::size_t>(v % 100)], 2);
+    }
+    if (v >= 10)
+        std::memcpy(end - 2, &kPairs[2 * static_cast<std::size_t>(v)], 2);
+    else
+        end[-1] = static_cast<char>('0' + v);
+}
+
+}  // namespace
+
+// The whole pixels' digits are counted first, then written in their place.
 char* putLength(char* at, std::uint64_t hundredths)
 {
-    static constexpr auto kPairs = [] {
-        std::array<char, 200> pairs{};
-        for (std::size_t k = 0; k < 100; ++k)
-            pairs[2 * k] = static_cast<char>('0' + k / 10), pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
-        return pairs;
-    }();
     std::uint64_t whole = hundredths / kPixel;
-    std::size_t n = 1;
-    for (std::uint64_t rest = whole; rest >= 10; rest /= 10)
-        ++n;
-    char* p = at + n;
-    for (; whole >= 100; whole /= 100) {
-        std::size_t pair = 2 * static_cast<std::size_t>(whole % 100);
-        *--p = kPairs[pair + 1];
-        *--p = kPairs[pair];
-    }
-    if (whole >= 10) {
-        *--p = kPairs[2 * whole + 1];
-        *--p = kPairs[2 * whole];
-    } else {
-        *--p = static_cast<char>('0' + whole);
-    }
-    at += n;
-    unsigned fraction = static_cast<unsigned>(hundredths % kPixel);
-    if (fraction != 0) {
-        *at++ = '.';
-        *at++ = static_cast<char>('0' + fraction / 10);
-        if (fraction % 10 != 0)
-            *at++ = static_cast<char>('0' + fraction % 10);
-    }
-    return at;
+    const Fraction& fraction = kFractions[hundredths - whole * kPixel];
+    char* end = at + digitsOf(whole);
+    if (whole <= UINT32_MAX)
+        putDigitsBefore(end, static_cast<std::uint32_t>(whole));
+    else
+        putDigitsBefore(end, whole);
+    std::memcpy(end, fraction.text, sizeof fraction.text);
+    return end + fraction.length;
 }
 
 void appendLength(std::string& out, std::uint64_t hundredths)
