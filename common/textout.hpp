@@ -462,9 +462,10 @@ private:
 };
 
 // Decimal digits written from the first on, each group of up to eight
-// digits with 32-bit divisions, two digits at a time from a table of the
-// pairs 00 to 99. The writers give the end of what they wrote, which is at
-// most 20 bytes.
+// digits with 32-bit divisions: numbers below 1000 from a table, the others
+// two digits at a time from a table of the pairs 00 to 99. The writers give
+// the end of the digits; they may write a few bytes beyond it, but never more
+// than 20 bytes in all, the longest number's.
 namespace decimal_digits {
 
 inline constexpr auto kPairs = [] {
@@ -472,6 +473,18 @@ inline constexpr auto kPairs = [] {
     for (std::size_t k = 0; k < 100; ++k)
         pairs[2 * k] = static_cast<char>('0' + k / 10), pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
     return pairs;
+}();
+
+// The digits of the numbers below 1000, with their count in the fourth byte.
+inline constexpr auto kBelow1000 = [] {
+    std::array<std::array<char, 4>, 1000> numbers{};
+    for (std::size_t v = 0; v < 1000; ++v) {
+        std::size_t count = v < 10 ? 1 : v < 100 ? 2 : 3;
+        for (std::size_t k = count, rest = v; k-- > 0; rest /= 10)
+            numbers[v][k] = static_cast<char>('0' + rest % 10);
+        numbers[v][3] = static_cast<char>(count);
+    }
+    return numbers;
 }();
 
 // Exactly two digits of v < 100.
@@ -488,18 +501,14 @@ inline char* eight(char* p, std::uint32_t v)
 {
     return four(four(p, v / 10000), v % 10000);
 }
-// As many digits as v needs, v < 100, < 10000, < 100000000.
-inline char* upTo2(char* p, std::uint32_t v)
-{
-    if (v < 10) {
-        *p = static_cast<char>('0' + v);
-        return p + 1;
-    }
-    return two(p, v);
-}
+// As many digits as v needs, v < 10000 and v < 100000000.
 inline char* upTo4(char* p, std::uint32_t v)
 {
-    return v < 100 ? upTo2(p, v) : two(upTo2(p, v / 100), v % 100);
+    if (v < 1000) {
+        std::memcpy(p, kBelow1000[v].data(), 4);
+        return p + kBelow1000[v][3];
+    }
+    return four(p, v);
 }
 inline char* upTo8(char* p, std::uint32_t v)
 {
@@ -512,7 +521,7 @@ inline char* TextOut::Cursor::decimal(char* p, std::uint32_t v)
 {
     using namespace decimal_digits;
     constexpr std::uint32_t kEightDigits = 100000000;
-    return v < kEightDigits ? upTo8(p, v) : eight(upTo2(p, v / kEightDigits), v % kEightDigits);
+    return v < kEightDigits ? upTo8(p, v) : eight(upTo4(p, v / kEightDigits), v % kEightDigits);
 }
 
 inline char* TextOut::Cursor::decimal(char* p, std::uint64_t v)
@@ -523,7 +532,7 @@ inline char* TextOut::Cursor::decimal(char* p, std::uint64_t v)
         return decimal(p, static_cast<std::uint32_t>(v));
     auto low = static_cast<std::uint32_t>(v % kEightDigits);
     std::uint64_t high = v / kEightDigits;
-    // Above 2^32 there are at least ten digits: the high part has two to twelve.
+    // Above 2^32 a number has ten to twenty digits: the last eight, and up to twelve before them.
     if (high < kEightDigits)
         return eight(upTo8(p, static_cast<std::uint32_t>(high)), low);
     auto middle = static_cast<std::uint32_t>(high % kEightDigits);
