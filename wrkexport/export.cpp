@@ -1,5 +1,6 @@
 #include "wrkexport/export.hpp"
 
+#include <array>
 #include <string_view>
 
 #include "asciifile/tables.hpp"
@@ -92,9 +93,13 @@ void readTrackEvents(Export& e, RecordBody& body)
     startSection(e, asciifile::kStreamHeader);
     common::TextOut& asc = e.fAsc;
     asc.print(common::format<"%u\n%u\n">, head.tnum, head.numEvents);
-    readEvents(body, head.numEvents, [&asc](std::span<const st_event_20> events) {
+    // The kind of each status's high four bits, looked up once for the record.
+    std::array<const asciifile::EventKind*, 16> kinds;
+    for (unsigned high = 0; high < kinds.size(); ++high)
+        kinds[high] = asciifile::kindOfStatus(static_cast<std::uint8_t>(high << 4));
+    readEvents(body, head.numEvents, [&asc, &kinds](std::span<const st_event_20> events) {
         for (const st_event_20& event : events) {
-            const asciifile::EventKind* kind = asciifile::kindOfStatus(event.stat);
+            const asciifile::EventKind* kind = kinds[event.stat >> 4];
             char letter = letterOf(kind);
             unsigned chan = event.stat & 0x0Fu;
             // An event of no known kind keeps all its values on a line of its own.
