@@ -19,6 +19,25 @@ std::uint32_t leadingNumber(std::string_view text);
 inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 inline bool isWhiteSpace(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
+// The digits from p on folded into `value` modulo 2^32; gives their end.
+// While eight bytes remain they are looked at without a test of the end.
+inline const char* digitRun(const char* p, const char* end, std::uint32_t& value)
+{
+    constexpr int kUnrolled = 8;
+    while (end - p >= kUnrolled) {
+        for (int k = 0; k < kUnrolled; ++k) {
+            auto digit = static_cast<unsigned char>(p[k] - '0');
+            if (digit >= 10)
+                return p + k;
+            value = value * 10u + digit;
+        }
+        p += kUnrolled;
+    }
+    for (; p != end && isDigit(*p); ++p)
+        value = value * 10u + static_cast<std::uint32_t>(*p - '0');
+    return p;
+}
+
 // Reads an optional sign and the digits after it from p; gives the end of
 // the digits, or nullptr (and `into` unchanged) when no digit follows.
 inline const char* signedDigits(const char* p, const char* end, std::uint32_t& into)
@@ -29,8 +48,7 @@ inline const char* signedDigits(const char* p, const char* end, std::uint32_t& i
     if (p == end || !isDigit(*p))
         return nullptr;
     std::uint32_t value = 0;
-    for (; p != end && isDigit(*p); ++p)
-        value = value * 10u + static_cast<std::uint32_t>(*p - '0');
+    p = digitRun(p, end, value);
     into = negative ? 0u - value : value;
     return p;
 }
@@ -79,6 +97,15 @@ private:
     {
         if (failed_)
             return false;
+        // Mostly one blank, then a digit: the number without a sign is read at once.
+        if (p_ != end_ && *p_ == ' ')
+            ++p_;
+        if (p_ != end_ && isDigit(*p_)) {
+            into = 0;
+            p_ = digitRun(p_, end_, into);
+            ++count_;
+            return true;
+        }
         skipWhiteSpace();
         const char* digitsEnd = signedDigits(p_, end_, into);
         failed_ = digitsEnd == nullptr;
