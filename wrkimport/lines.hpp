@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -33,22 +33,41 @@ struct LineReader {
     // The current significant line; empty once the input has ended.
     std::string_view currentLine;
 
-    // The input is taken in blocks and split into lines where they stand. A
-    // 0x1A byte cuts its block short, and nothing after it is read. A line that
-    // runs over the end of a block is put together in lineBuffer, whose storage
-    // is reused from line to line.
-    std::unique_ptr<char[]> block;
-    std::size_t blockPos = 0;
-    std::size_t blockFill = 0;
+    // The input's bytes are split into lines where they stand in its buffer,
+    // a chunk at a time; a 0x1A byte cuts its chunk short, and nothing after
+    // it is read. A line that runs over the end of a chunk is put together in
+    // lineBuffer, whose storage is reused from line to line.
+    const char* next = nullptr;      // the rest of the chunk
+    const char* chunkEnd = nullptr;
     bool textEnded = false;
     std::string lineBuffer;
 };
 
-// Moves to the next significant line; false, with currentLine empty, at the end of the input.
-bool nextLine(LineReader& lines);
-
 // The text without the space characters at its start and end (tabs stay).
 std::string_view trimSpaces(std::string_view text);
+
+// nextLine for every line but those that nextLine takes itself.
+bool nextLineFromAnyWhere(LineReader& lines);
+
+// Moves to the next significant line; false, with currentLine empty, at the
+// end of the input. Inline for the common line, one that lies whole in the
+// chunk, ends in a line feed and is not empty once its comment is cut.
+inline bool nextLine(LineReader& r)
+{
+    auto left = static_cast<std::size_t>(r.chunkEnd - r.next);
+    const void* lineFeed = left > 0 ? std::memchr(r.next, '\n', left) : nullptr;
+    if (!lineFeed)
+        return nextLineFromAnyWhere(r);
+    std::string_view text(r.next, static_cast<std::size_t>(static_cast<const char*>(lineFeed) - r.next));
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    if (text.empty() || text.front() == ' ' || text.front() == ';')
+        return nextLineFromAnyWhere(r);
+    r.next = static_cast<const char*>(lineFeed) + 1;
+    ++r.lineNumber;
+    r.currentLine = text.substr(0, text.find(';'));
+    return true;
+}
 
 // Reports one malformed line and counts it; the fifteenth ends the program.
 void syntaxError(LineReader& lines, std::string_view message, std::string_view detail);
