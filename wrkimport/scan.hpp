@@ -20,10 +20,10 @@ inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 inline bool isWhiteSpace(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
 // The digits from p on folded into `value` modulo 2^32; gives their end.
-// While eight bytes remain they are looked at without a test of the end.
+// While four bytes remain they are looked at without a test of the end.
 inline const char* digitRun(const char* p, const char* end, std::uint32_t& value)
 {
-    constexpr int kUnrolled = 8;
+    constexpr int kUnrolled = 4;
     while (end - p >= kUnrolled) {
         for (int k = 0; k < kUnrolled; ++k) {
             auto digit = static_cast<unsigned char>(p[k] - '0');

@@ -1,6 +1,7 @@
 #include "wrkimport/sections.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,9 +133,20 @@ std::uint16_t noteLength(AsciiReader& r, std::uint32_t length)
     return static_cast<std::uint16_t>(kLongest);
 }
 
+// The kind of every letter, looked up once for a section.
+using KindsByLetter = std::array<const asciifile::EventKind*, 256>;
+
+KindsByLetter kindsByLetter()
+{
+    KindsByLetter kinds;
+    for (std::size_t c = 0; c < kinds.size(); ++c)
+        kinds[c] = asciifile::kindOfLetter(static_cast<char>(c));
+    return kinds;
+}
+
 // An event line: channel, time, kind letter and the kind's data numbers. A line
 // without a known letter takes the kind of the section's previous event.
-st_event_20 readEventLine(AsciiReader& r, const asciifile::EventKind*& kind)
+st_event_20 readEventLine(AsciiReader& r, const KindsByLetter& kinds, const asciifile::EventKind*& kind)
 {
     std::uint16_t chan = 0, first = 0, second = 0;
     std::uint32_t third = 0;
@@ -149,7 +161,7 @@ st_event_20 readEventLine(AsciiReader& r, const asciifile::EventKind*& kind)
                     .number(third)
                     .count();
     if (items >= 3) {
-        if (const asciifile::EventKind* found = asciifile::kindOfLetter(letter))
+        if (const asciifile::EventKind* found = kinds[static_cast<unsigned char>(letter)])
             kind = found;
         else
             syntaxError(r.lines, "Unknown event type", r.lines.currentLine);
@@ -279,7 +291,8 @@ void readStreamSection(AsciiReader& r)
     std::uint16_t tnum = low16(leadingNumber(r.lines.currentLine));
     std::uint32_t count = readCount(r);
     startEntries(r.events, count);
-    const asciifile::EventKind* kind = asciifile::kindOfLetter('N');
+    const KindsByLetter kinds = kindsByLetter();
+    const asciifile::EventKind* kind = kinds['N'];
     // Every counted line becomes an event, faulty or not, so the record holds
     // its count; a section header ends the events before it.
     std::uint32_t k = 0;
@@ -287,7 +300,7 @@ void readStreamSection(AsciiReader& r)
         nextLine(r.lines);
         if (isHeaderLine(r.lines.currentLine))
             break;
-        keepEntry(r.events, readEventLine(r, kind));
+        keepEntry(r.events, readEventLine(r, kinds, kind));
     }
     r.sink.writeTrackEvents(tnum, r.events);
     if (k < count) {
