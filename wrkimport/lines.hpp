@@ -4,6 +4,7 @@
 // reported here with their line numbers.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,6 +13,10 @@
 #include "common/binfile.hpp"
 #include "common/converter.hpp"
 #include "common/fatal.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace wrkimport {
 
@@ -49,23 +54,45 @@ std::string_view trimSpaces(std::string_view text);
 // nextLine for every line but those that nextLine takes itself.
 bool nextLineFromAnyWhere(LineReader& lines);
 
+// The first line feed or ';' from p on, before end; nullptr when there is none.
+inline const char* lineFeedOrComment(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while sixteen remain: one pass for both bytes.
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    const __m128i semicolons = _mm_set1_epi8(';');
+    for (; end - p >= 16; p += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i found = _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeeds), _mm_cmpeq_epi8(bytes, semicolons));
+        if (int hits = _mm_movemask_epi8(found))
+            return p + std::countr_zero(static_cast<unsigned>(hits));
+    }
+#endif
+    auto left = static_cast<std::size_t>(end - p);
+    if (left == 0)
+        return nullptr;
+    const auto* lineFeed = static_cast<const char*>(std::memchr(p, '\n', left));
+    auto before = static_cast<std::size_t>((lineFeed ? lineFeed : end) - p);
+    const auto* semicolon = static_cast<const char*>(std::memchr(p, ';', before));
+    return semicolon ? semicolon : lineFeed;
+}
+
 // Moves to the next significant line; false, with currentLine empty, at the
 // end of the input. Inline for the common line, one that lies whole in the
-// chunk, ends in a line feed and is not empty once its comment is cut.
+// chunk, ends in a line feed, has no comment and starts with no blank.
 inline bool nextLine(LineReader& r)
 {
-    auto left = static_cast<std::size_t>(r.chunkEnd - r.next);
-    const void* lineFeed = left > 0 ? std::memchr(r.next, '\n', left) : nullptr;
-    if (!lineFeed)
+    const char* stop = lineFeedOrComment(r.next, r.chunkEnd);
+    if (!stop || *stop != '\n')
         return nextLineFromAnyWhere(r);
-    std::string_view text(r.next, static_cast<std::size_t>(static_cast<const char*>(lineFeed) - r.next));
+    std::string_view text(r.next, static_cast<std::size_t>(stop - r.next));
     if (!text.empty() && text.back() == '\r')
         text.remove_suffix(1);
-    if (text.empty() || text.front() == ' ' || text.front() == ';')
+    if (text.empty() || text.front() == ' ')
         return nextLineFromAnyWhere(r);
-    r.next = static_cast<const char*>(lineFeed) + 1;
+    r.next = stop + 1;
     ++r.lineNumber;
-    r.currentLine = text.substr(0, text.find(';'));
+    r.currentLine = text;
     return true;
 }
 
