@@ -26,7 +26,7 @@ inline const char* digitRun(const char* p, const char* end, std::uint32_t& value
     constexpr int kUnrolled = 4;
     while (end - p >= kUnrolled) {
         for (int k = 0; k < kUnrolled; ++k) {
-            auto digit = static_cast<unsigned char>(p[k] - '0');
+            unsigned digit = static_cast<unsigned char>(p[k]) - unsigned{'0'};
             if (digit >= 10)
                 return p + k;
             value = value * 10u + digit;

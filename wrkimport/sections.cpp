@@ -91,6 +91,13 @@ void keepEntry(std::vector<Entry>& entries, const Entry& entry)
         entries.push_back(entry);
 }
 
+// Where the next entry is read to: the end of `entries`, or `spare` once they hold kMaxEntries.
+template <typename Entry>
+Entry& nextEntry(std::vector<Entry>& entries, Entry& spare)
+{
+    return entries.size() < kMaxEntries ? entries.emplace_back() : spare;
+}
+
 // The next token of a [VARS] line, where runs of spaces and '=' separate tokens.
 std::string_view takeToken(std::string_view& text)
 {
@@ -145,8 +152,9 @@ KindsByLetter kindsByLetter()
 }
 
 // An event line: channel, time, kind letter and the kind's data numbers. A line
-// without a known letter takes the kind of the section's previous event.
-st_event_20 readEventLine(AsciiReader& r, const KindsByLetter& kinds, const asciifile::EventKind*& kind)
+// without a known letter takes the kind of the section's previous event. Read
+// into its place, so that the event is not copied on its way there.
+void readEventLine(AsciiReader& r, const KindsByLetter& kinds, const asciifile::EventKind*& kind, st_event_20& event)
 {
     std::uint16_t chan = 0, first = 0, second = 0;
     std::uint32_t third = 0;
@@ -169,14 +177,12 @@ st_event_20 readEventLine(AsciiReader& r, const KindsByLetter& kinds, const asci
     if (items != 3 + kind->dataCount)
         syntaxError(r.lines, "Bad number of data parameters in [STREAM]", r.lines.currentLine);
 
-    st_event_20 event{};
     event.time = time & kTimeMask;
     // Only the channel's low four bits, so that no channel number changes the kind.
     event.stat = static_cast<std::uint8_t>(kind->statusBase | (chan & 0x0F));
     event.data[0] = low8(first);
     event.data[1] = kind->dataCount >= 2 ? low8(second) : 0;
     event.dur = kind->dataCount == 3 ? noteLength(r, third) : 0;
-    return event;
 }
 
 st_meter20 readMeterLine(AsciiReader& r)
@@ -296,11 +302,12 @@ void readStreamSection(AsciiReader& r)
     // Every counted line becomes an event, faulty or not, so the record holds
     // its count; a section header ends the events before it.
     std::uint32_t k = 0;
+    st_event_20 spare;
     for (; k < count; ++k) {
         nextLine(r.lines);
         if (isHeaderLine(r.lines.currentLine))
             break;
-        keepEntry(r.events, readEventLine(r, kinds, kind));
+        readEventLine(r, kinds, kind, nextEntry(r.events, spare));
     }
     r.sink.writeTrackEvents(tnum, r.events);
     if (k < count) {
