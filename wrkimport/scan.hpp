@@ -78,7 +78,11 @@ public:
     {
         if (failed_)
             return *this;
-        skipWhiteSpace();
+        // Mostly one blank, then the character: the white-space loop is passed by.
+        if (p_ != end_ && *p_ == ' ')
+            ++p_;
+        if (p_ == end_ || isWhiteSpace(*p_))
+            skipWhiteSpace();
         failed_ = p_ == end_;
         if (!failed_) {
             into = *p_++;

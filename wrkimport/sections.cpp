@@ -174,15 +174,16 @@ void readEventLine(AsciiReader& r, const KindsByLetter& kinds, const asciifile::
         else
             syntaxError(r.lines, "Unknown event type", r.lines.currentLine);
     }
-    if (items != 3 + kind->dataCount)
+    const int dataCount = kind->dataCount;
+    if (items != 3 + dataCount)
         syntaxError(r.lines, "Bad number of data parameters in [STREAM]", r.lines.currentLine);
 
     event.time = time & kTimeMask;
     // Only the channel's low four bits, so that no channel number changes the kind.
     event.stat = static_cast<std::uint8_t>(kind->statusBase | (chan & 0x0F));
     event.data[0] = low8(first);
-    event.data[1] = kind->dataCount >= 2 ? low8(second) : 0;
-    event.dur = kind->dataCount == 3 ? noteLength(r, third) : 0;
+    event.data[1] = dataCount >= 2 ? low8(second) : 0;
+    event.dur = dataCount == 3 ? noteLength(r, third) : 0;
 }
 
 st_meter20 readMeterLine(AsciiReader& r)
