@@ -237,14 +237,14 @@ struct Format {
     // the run needs; 0 elsewhere.
     static constexpr std::array<std::size_t, stepCount> readRooms()
     {
-        std::array<std::size_t, stepCount> rooms{};
+        std::array<std::size_t, stepCount> found{};
         for (std::size_t n = 0; n < stepCount; ++n) {
             if (!isSized(steps[n]) || (n > 0 && isSized(steps[n - 1])))
                 continue;
             for (std::size_t k = n; k < stepCount && isSized(steps[k]); ++k)
-                rooms[n] += sizedLength(steps[k]);
+                found[n] += sizedLength(steps[k]);
         }
-        return rooms;
+        return found;
     }
     static constexpr std::array<std::size_t, stepCount> rooms = readRooms();
 };
