@@ -58,14 +58,18 @@ bool nextLineFromAnyWhere(LineReader& lines);
 inline const char* lineFeedOrComment(const char* p, const char* end)
 {
 #if defined(__SSE2__)
-    // Sixteen bytes at a time while sixteen remain: one pass for both bytes.
+    // 32 bytes at a time while 32 remain, which mostly hold a whole line: one
+    // pass for both bytes.
     const __m128i lineFeeds = _mm_set1_epi8('\n');
     const __m128i semicolons = _mm_set1_epi8(';');
-    for (; end - p >= 16; p += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto hitsIn16 = [&](const char* at) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         __m128i found = _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeeds), _mm_cmpeq_epi8(bytes, semicolons));
-        if (int hits = _mm_movemask_epi8(found))
-            return p + std::countr_zero(static_cast<unsigned>(hits));
+        return static_cast<unsigned>(_mm_movemask_epi8(found));
+    };
+    for (; end - p >= 32; p += 32) {
+        if (unsigned hits = hitsIn16(p) | hitsIn16(p + 16) << 16)
+            return p + std::countr_zero(hits);
     }
 #endif
     auto left = static_cast<std::size_t>(end - p);

@@ -19,8 +19,9 @@ std::uint32_t leadingNumber(std::string_view text);
 inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 inline bool isWhiteSpace(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
-// The digits from p on folded into `value` modulo 2^32; gives their end.
-// While four bytes remain they are looked at without a test of the end.
+// The digits from p on folded into `value` modulo 2^32; gives their end, p
+// itself when none is there. While four bytes remain they are looked at
+// without a test of the end.
 inline const char* digitRun(const char* p, const char* end, std::uint32_t& value)
 {
     constexpr int kUnrolled = 4;
@@ -104,9 +105,10 @@ private:
         // Mostly one blank, then a digit: the number without a sign is read at once.
         if (p_ != end_ && *p_ == ' ')
             ++p_;
-        if (p_ != end_ && isDigit(*p_)) {
-            into = 0;
-            p_ = digitRun(p_, end_, into);
+        std::uint32_t value = 0;
+        if (const char* digitsEnd = digitRun(p_, end_, value); digitsEnd != p_) {
+            into = value;
+            p_ = digitsEnd;
             ++count_;
             return true;
         }
