@@ -91,12 +91,6 @@ void keepEntry(std::vector<Entry>& entries, const Entry& entry)
         entries.push_back(entry);
 }
 
-// Where the next entry is read to: the end of `entries`, or `spare` once they hold kMaxEntries.
-template <typename Entry>
-Entry& nextEntry(std::vector<Entry>& entries, Entry& spare)
-{
-    return entries.size() < kMaxEntries ? entries.emplace_back() : spare;
-}
 
 // The next token of a [VARS] line, where runs of spaces and '=' separate tokens.
 std::string_view takeToken(std::string_view& text)
@@ -297,19 +291,22 @@ void readStreamSection(AsciiReader& r)
     nextLine(r.lines);
     std::uint16_t tnum = low16(leadingNumber(r.lines.currentLine));
     std::uint32_t count = readCount(r);
-    startEntries(r.events, count);
     const KindsByLetter kinds = kindsByLetter();
     const asciifile::EventKind* kind = kinds['N'];
     // Every counted line becomes an event, faulty or not, so the record holds
-    // its count; a section header ends the events before it.
-    std::uint32_t k = 0;
+    // its count; a section header ends the events before it. The events are
+    // read into their places, those past the work file's count into a spare.
+    const std::uint32_t kept = std::min(count, kMaxEntries);
+    r.events.resize(kept);
     st_event_20 spare;
+    std::uint32_t k = 0;
     for (; k < count; ++k) {
         nextLine(r.lines);
         if (isHeaderLine(r.lines.currentLine))
             break;
-        readEventLine(r, kinds, kind, nextEntry(r.events, spare));
+        readEventLine(r, kinds, kind, k < kept ? r.events[k] : spare);
     }
+    r.events.resize(std::min(k, kept));
     r.sink.writeTrackEvents(tnum, r.events);
     if (k < count) {
         warning(r.lines, "[STREAM] ends after " + std::to_string(k) + " of its " + std::to_string(count) + " events");
