@@ -79,7 +79,7 @@ std::string_view trimLeadingSpaces(std::string_view text)
 
 LineReader::LineReader(common::InFile& in) : input(in) {}
 
-bool nextLineFromAnyWhere(LineReader& r)
+bool nextLineInFull(LineReader& r)
 {
     RawLine line;
     while (readLine(r, line)) {

@@ -51,8 +51,8 @@ struct LineReader {
 // The text without the space characters at its start and end (tabs stay).
 std::string_view trimSpaces(std::string_view text);
 
-// nextLine for every line but those that nextLine takes itself.
-bool nextLineFromAnyWhere(LineReader& lines);
+// nextLine in full: any line, wherever it lies; nextLine takes the common ones itself.
+bool nextLineInFull(LineReader& lines);
 
 // The first line feed or ';' from p on, before end; nullptr when there is none.
 inline const char* lineFeedOrComment(const char* p, const char* end)
@@ -88,12 +88,12 @@ inline bool nextLine(LineReader& r)
 {
     const char* stop = lineFeedOrComment(r.next, r.chunkEnd);
     if (!stop || *stop != '\n')
-        return nextLineFromAnyWhere(r);
+        return nextLineInFull(r);
     std::string_view text(r.next, static_cast<std::size_t>(stop - r.next));
     if (!text.empty() && text.back() == '\r')
         text.remove_suffix(1);
     if (text.empty() || text.front() == ' ')
-        return nextLineFromAnyWhere(r);
+        return nextLineInFull(r);
     r.next = stop + 1;
     ++r.lineNumber;
     r.currentLine = text;
