@@ -308,8 +308,8 @@ public:
     }
 
     template <FormatText F, typename... Args>
-        requires(formatFits<Args...>(Format<F>::text))
     void print(Format<F>, const Args&... args)
+        requires(formatFits<Args...>(Format<F>::text))
     {
         using Plan = Format<F>;
         const std::tuple<const Args&...> list(args...);
