@@ -418,9 +418,10 @@ private:
                 p_ = decimal(p_, arg);
             } else if constexpr (sizedLength(S) > 0 && S.conversion == 'd' && sizeof(T) <= 4) {
                 // The magnitude in unsigned arithmetic, so that the smallest value has no overflow.
-                auto magnitude = static_cast<std::uint32_t>(arg);
+                using Unsigned = std::make_unsigned_t<T>;
+                auto magnitude = static_cast<Unsigned>(arg);
                 if (arg < 0)
-                    *p_++ = '-', magnitude = 0u - magnitude;
+                    *p_++ = '-', magnitude = static_cast<Unsigned>(0u - static_cast<std::uint32_t>(magnitude));
                 p_ = decimal(p_, magnitude);
             } else {
                 convert(S, FormatArg(arg));
@@ -490,7 +491,7 @@ inline constexpr auto kBelow1000 = [] {
 // Exactly two digits of v < 100.
 inline char* two(char* p, std::uint32_t v)
 {
-    std::memcpy(p, &kPairs[2 * v], 2);
+    std::memcpy(p, &kPairs[2 * std::size_t{v}], 2);
     return p + 2;
 }
 inline char* four(char* p, std::uint32_t v)
