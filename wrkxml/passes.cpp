@@ -62,6 +62,7 @@ void writeTrack(Score& score, RecordBody& body)
         return;
     Bars bars = barsOf(score);
     quantizePart(score, bars, score.part);
+    sortNotes(score.part);
     score.part.drums = isDrumRow(score.survey.tracks[score.part.row]);
     arrangePart(score, score.part);
     writePart(score, bars, score.part);
@@ -100,6 +101,7 @@ void surveyScore(Score& score)
     }
     if (score.survey.haveVars && score.survey.keySig >= keysig::kKeyCount)
         score.losses.add(Loss::KeyAbove11);
+    makeTexts(score);
 }
 
 void measureScore(Score& score)
@@ -112,8 +114,7 @@ void writeScore(Score& score)
 {
     writeHead(score);
     readAgain(score, {kTrackReaders<writeTrack>, checkWritten});
-    score.pending += "</score-partwise>\n";
-    flush(score, true);
+    put(score.out, "</score-partwise>\n");
 }
 
 int keyIndexOf(const Score& score)

@@ -63,6 +63,7 @@ void chooseGrids(const Score& score, const Bars& bars, Part& part)
     if (score.settings.grid != 0)
         return;
     std::unordered_map<std::uint64_t, std::int64_t> balance;  // sixteenths' distance less the triplets'
+    balance.reserve(part.events.size());
     std::uint64_t q = quarter32(score);
     auto take = [&](std::uint64_t tick) {
         Quarter quarter = quarterAt(score, bars, tick * 32);
@@ -123,6 +124,10 @@ void quantizePart(Score& score, const Bars& bars, Part& part)
             end = start + stepAt(score, bars, part, start);
         part.notes.push_back({start, end, e.data[0]});
     }
+}
+
+void sortNotes(Part& part)
+{
     std::sort(part.notes.begin(), part.notes.end(), [](const Note& a, const Note& b) {
         return a.start != b.start ? a.start < b.start : a.end != b.end ? a.end < b.end : a.key < b.key;
     });
