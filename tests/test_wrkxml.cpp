@@ -161,6 +161,7 @@ const std::vector<Case>& cases()
          {"P1 48 C3 0 4"}, "wrkxml: 1 event that is no note left out\n"},
         {"names with markup characters", WorkBuilder().trackStats(1, "<A & \"B\">", "", 0, 0, 0, 0, 0).trackEvents(1, {note(0, 60, 120)}).end().str(),
          {"P1 60 C4 0 1"}},
+        {"a song without notes rests through one measure", WorkBuilder().meterMap({{1, 3, 2}}).end().str(), {}},
     };
     return table;
 }
@@ -183,6 +184,8 @@ TEST_F(WrkXml, PartsClefsMetersAndNames)
     EXPECT_EQ(facts, (std::vector<std::string>{"name P1 Track 1", "clef P1 percussion", "time P1 1 4/4"}));
     convert(cases()[11].work);
     EXPECT_EQ(facts, (std::vector<std::string>{"name P1 <A & \"B\">", "clef P1 G", "time P1 1 4/4"}));
+    convert(cases().back().work);
+    EXPECT_EQ(facts, (std::vector<std::string>{"name P1 ", "clef P1 G", "time P1 1 3/4"}));
     // Low notes alone: a bass staff; high and low: two staves.
     convert(WorkBuilder().trackEvents(1, {note(0, 40, 120)}).trackEvents(2, {note(0, 40, 120), note(0, 84, 120)}).end().str());
     EXPECT_EQ(facts, (std::vector<std::string>{"name P1 Track 1", "name P2 Track 2", "clef P1 F", "time P1 1 4/4",

@@ -68,6 +68,14 @@ void writeTrack(Score& score, RecordBody& body)
     writePart(score, bars, score.part);
 }
 
+// The part of a song without notes: a treble staff resting through measure 1.
+void writeSilentPart(Score& score)
+{
+    score.part = Part{};
+    arrangePart(score, score.part);
+    writePart(score, barsOf(score), score.part);
+}
+
 void checkWritten(Score& score)
 {
     if (score.out.failed())
@@ -114,6 +122,8 @@ void writeScore(Score& score)
 {
     writeHead(score);
     readAgain(score, {kTrackReaders<writeTrack>, checkWritten});
+    if (score.partsWritten == 0)
+        writeSilentPart(score);
     put(score.out, "</score-partwise>\n");
 }
 

@@ -174,6 +174,10 @@ void writeHead(Score& score)
     for (std::size_t row = 0; row < score.survey.tracks.size(); ++row)
         if (score.isPart[row])
             putScorePart(score, index++, score.survey.tracks[row]);
+    // MusicXML needs a part: a song without notes has one without a name or a sound.
+    if (index == 0)
+        put(score.out, "<score-part id=\"" + partId(0) + "\"><part-name></part-name>\n<score-instrument id=\"" +
+                           partId(0) + "-I1\"><instrument-name></instrument-name></score-instrument>\n</score-part>\n");
     put(score.out, "</part-list>\n");
 }
 
