@@ -34,25 +34,37 @@ bool tiedFromBefore(const Piece& p)
     return p.position > p.chord->start;
 }
 
-// The accidental of every note of the staff's pieces, voice after voice.
+// The next piece of the staff in time, the lower voice first at one time; false after the last.
+bool nextInTime(const StaffWork& work, std::array<std::size_t, kVoicesPerStaff>& at, std::size_t& voice)
+{
+    bool found = false;
+    for (std::size_t v = 0; v < kVoicesPerStaff; ++v)
+        if (at[v] < work.pieces[v].size() &&
+            (!found || work.pieces[v][at[v]].position < work.pieces[voice][at[voice]].position))
+            voice = v, found = true;
+    return found;
+}
+
+// The accidental of every note of the staff's pieces, the notes taken in time order.
 void markAccidentals(const Score& score, StaffWork& work, const std::array<bool, kVoicesPerStaff>& sounding)
 {
     std::array<int, kOctaves * keysig::kLetterCount> inForce = score.texts.keyAlters;
+    std::array<std::size_t, kVoicesPerStaff> at{};
     for (std::size_t v = 0; v < kVoicesPerStaff; ++v) {
         work.accidentals[v].clear();
-        if (!sounding[v])
+        at[v] = sounding[v] ? 0 : work.pieces[v].size();
+    }
+    for (std::size_t v = 0; nextInTime(work, at, v);) {
+        const Piece& p = work.pieces[v][at[v]++];
+        if (!p.chord)
             continue;
-        for (const Piece& p : work.pieces[v]) {
-            if (!p.chord)
-                continue;
-            for (std::uint8_t key : p.chord->keys) {
-                const Pitch& pitch = score.texts.pitch[key];
-                int& alter = inForce[pitch.at];
-                bool mark = !tiedFromBefore(p) && alter != pitch.alter;
-                if (mark)
-                    alter = pitch.alter;
-                work.accidentals[v].push_back(mark ? static_cast<std::uint8_t>(pitch.alter + 2) : 0);
-            }
+        for (std::uint8_t key : p.chord->keys) {
+            const Pitch& pitch = score.texts.pitch[key];
+            int& alter = inForce[pitch.at];
+            bool mark = !tiedFromBefore(p) && alter != pitch.alter;
+            if (mark)
+                alter = pitch.alter;
+            work.accidentals[v].push_back(mark ? static_cast<std::uint8_t>(pitch.alter + 2) : 0);
         }
     }
 }
