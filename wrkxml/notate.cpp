@@ -12,8 +12,14 @@ namespace wrkxml {
 
 namespace {
 
-constexpr std::string_view kAccidental[] = {"", "<accidental>flat</accidental>", "<accidental>natural</accidental>",
-                                            "<accidental>sharp</accidental>"};
+// What the notes of one chord piece share.
+struct NoteFacts {
+    unsigned ties;
+    std::size_t voice;
+    std::size_t type;
+    std::size_t tail;
+    const std::uint8_t* accidental;  // the next note's, moved on by each
+};
 
 struct MeasureText {
     Score& score;
@@ -78,40 +84,47 @@ std::size_t tailOf(const MeasureText& m, const Piece& p, unsigned ties)
 
 void putRest(MeasureText& m, const Piece& p, int voice)
 {
-    common::OutFile& o = m.score.out;
     const Texts& t = m.score.texts;
-    put(o, "<note><rest/><duration>");
-    putNumber(o, p.length);
-    put(o, t.durationEnd[0]);
-    put(o, t.voice[static_cast<std::size_t>(voice)]);
-    put(o, t.type[2u * p.type + p.dot]);
-    put(o, t.tail[tailOf(m, p, 0)]);
+    unsigned char* start = m.score.out.room(kNoteRoom);
+    unsigned char* o = t.arena.copy(start, t.restStart);
+    o = writeNumber(t.arena.copy(o, t.noteDuration), p.length);
+    o = t.arena.copy(o, t.durationEnd[0]);
+    o = t.arena.copy(o, t.voice[static_cast<std::size_t>(voice)]);
+    o = t.arena.copy(o, t.type[2u * p.type + p.dot]);
+    o = t.arena.copy(o, t.tail[tailOf(m, p, 0)]);
+    m.score.out.advance(static_cast<std::size_t>(o - start));
+}
+
+// One note of a chord piece, written in place.
+unsigned char* putChordNote(const MeasureText& m, const Piece& p, unsigned char* o, std::uint8_t key, bool first,
+                            NoteFacts& facts)
+{
+    const Texts& t = m.score.texts;
+    o = t.arena.copy(o, t.noteStart[first ? 0 : 1]);
+    o = t.arena.copy(o, m.part.drums ? t.unpitched[key] : t.pitched[key]);
+    o = writeNumber(t.arena.copy(o, t.noteDuration), p.length);
+    o = t.arena.copy(o, t.durationEnd[facts.ties]);
+    if (m.part.drums)
+        o = m.part.instrumentTexts.copy(o, m.part.instruments[key]);
+    o = t.arena.copy(o, t.voice[facts.voice]);
+    o = t.arena.copy(o, t.type[facts.type]);
+    if (!m.part.drums)
+        o = t.arena.copy(o, t.accidental[*facts.accidental++]);
+    return t.arena.copy(o, t.tail[facts.tail]);
 }
 
 void putChord(MeasureText& m, const Piece& p, int voice, const std::uint8_t*& accidental)
 {
-    common::OutFile& o = m.score.out;
-    const Texts& t = m.score.texts;
     const Chord& c = *p.chord;
     unsigned ties = (tiedFromBefore(p) ? 2u : 0u) | (p.position + p.length < c.end ? 1u : 0u);
-    const std::string& tail = t.tail[tailOf(m, p, ties)];
-    const std::string& type = t.type[2u * p.type + p.dot];
+    NoteFacts facts{ties, static_cast<std::size_t>(voice), 2u * p.type + p.dot, tailOf(m, p, ties), accidental};
     bool first = true;
     for (std::uint8_t key : c.keys) {
-        put(o, first ? "<note>" : "<note><chord/>");
+        unsigned char* start = m.score.out.room(kNoteRoom);
+        m.score.out.advance(static_cast<std::size_t>(putChordNote(m, p, start, key, first, facts) - start));
         first = false;
-        put(o, m.part.drums ? t.unpitched[key] : t.pitched[key]);
-        put(o, "<duration>");
-        putNumber(o, p.length);
-        put(o, t.durationEnd[ties]);
-        if (m.part.drums)
-            put(o, m.part.instruments[key]);
-        put(o, t.voice[static_cast<std::size_t>(voice)]);
-        put(o, type);
-        if (!m.part.drums)
-            put(o, kAccidental[*accidental++]);
-        put(o, tail);
     }
+    accidental = facts.accidental;
 }
 
 void putPieces(MeasureText& m, const std::vector<Piece>& pieces, const std::vector<std::uint8_t>& accidentals,
@@ -142,7 +155,9 @@ void putSilentVoice(MeasureText& m, int voice, bool firstOfStaff)
     put(o, firstOfStaff ? "<note><rest measure=\"yes\"/><duration>" : "<forward><duration>");
     putNumber(o, m.bar.lengthDiv);
     put(o, "</duration>");
-    put(o, m.score.texts.voice[static_cast<std::size_t>(voice)]);
+    const Texts& t = m.score.texts;
+    unsigned char* start = o.room(kNoteRoom);
+    o.advance(static_cast<std::size_t>(t.arena.copy(start, t.voice[static_cast<std::size_t>(voice)]) - start));
     putStaffOf(m);
     put(o, firstOfStaff ? "</note>\n" : "</forward>\n");
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,6 +58,36 @@ private:
     std::vector<Bar> runs_;  // the first measure of each meter
 };
 
+inline constexpr std::size_t kKeys = 128;
+inline constexpr std::size_t kTypes = 8;
+inline constexpr std::size_t kOctaves = 10;
+
+// Texts kept one after another, each padded to whole chunks, so that a
+// text is copied chunk by chunk without a call.
+inline constexpr std::size_t kChunk = 32;
+
+struct Fragment {
+    std::uint32_t at;
+    std::uint32_t length;
+};
+
+class Arena {
+public:
+    Fragment add(std::string_view text);
+    void clear() { bytes_.clear(); }
+    // Copies the text to `to`, writing up to kChunk - 1 bytes past its end; returns its end.
+    unsigned char* copy(unsigned char* to, Fragment f) const
+    {
+        const char* from = bytes_.data() + f.at;
+        for (std::uint32_t k = 0; k < f.length; k += kChunk)
+            std::memcpy(to + k, from + k, kChunk);
+        return to + f.length;
+    }
+
+private:
+    std::vector<char> bytes_;
+};
+
 // A note of a part, quantized, in divisions from the start of the song.
 struct Note {
     std::uint64_t start;
@@ -83,7 +114,8 @@ struct Part {
     int staves = 1;
     bool bassClef = false;  // of a single staff
     std::vector<std::array<std::vector<Chord>, kVoicesPerStaff>> voices;  // by staff
-    std::array<std::string, 128> instruments;  // of a drum part: "<instrument .../>" by key
+    Arena instrumentTexts;                // of a drum part
+    std::array<Fragment, kKeys> instruments;  // "<instrument .../>" by key
 };
 
 // A written note or rest: a part of a chord (or of a rest) within a measure.
@@ -98,9 +130,6 @@ struct Piece {
     bool tupletStop = false;
 };
 
-inline constexpr std::size_t kKeys = 128;
-inline constexpr std::size_t kTypes = 8;
-inline constexpr std::size_t kOctaves = 10;
 
 // A key as the score spells it; `at` indexes the accidentals in force (octave x 7 + letter).
 struct Pitch {
@@ -110,19 +139,27 @@ struct Pitch {
     std::size_t at;
 };
 
+// Room a note's text takes at most, with the chunks copied past its end.
+inline constexpr std::size_t kNoteRoom = 1024;
+
 // The pieces of a note's text that a few facts choose, made once: a written
 // note is then a handful of copies.
 struct Texts {
-    std::array<Pitch, kKeys> pitch;                 // by key, in the score's key
-    std::array<std::string, kKeys> pitched;         // "<pitch>...</pitch>" by key
-    std::array<std::string, kKeys> unpitched;       // "<unpitched>...</unpitched>" by key
-    std::array<std::string, 4> durationEnd;         // "</duration>" and the ties: stop x 2 + start
-    std::array<std::string, 2 * kVoicesPerStaff + 1> voice;  // "<voice>n</voice>" by voice number
-    std::array<std::string, 2 * kTypes> type;       // "<type>...</type>" and "<dot/>": type x 2 + dot
+    Arena arena;
+    std::array<Pitch, kKeys> pitch;                  // by key, in the score's key
+    std::array<Fragment, kKeys> pitched;             // "<pitch>...</pitch>" by key
+    std::array<Fragment, kKeys> unpitched;           // "<unpitched>...</unpitched>" by key
+    std::array<Fragment, 2> noteStart;               // "<note>", "<note><chord/>"
+    Fragment restStart;                              // "<note><rest/>"
+    Fragment noteDuration;                           // "<duration>"
+    std::array<Fragment, 4> durationEnd;             // "</duration>" and the ties: stop x 2 + start
+    std::array<Fragment, 2 * kVoicesPerStaff + 1> voice;  // "<voice>n</voice>" by voice number
+    std::array<Fragment, 2 * kTypes> type;           // "<type>...</type>" and "<dot/>": type x 2 + dot
+    std::array<Fragment, 4> accidental;              // none, flat, natural, sharp
     // Time modification, staff, notations and "</note>": by triplet, staff
     // (0 for a part of one staff) and the notations' bits (tie stop 8, tie
     // start 4, tuplet start 2, tuplet stop 1).
-    std::array<std::string, 2 * 3 * 16> tail;
+    std::array<Fragment, 2 * 3 * 16> tail;
     std::array<int, kOctaves * keysig::kLetterCount> keyAlters;  // what the key signature gives
 };
 
@@ -194,6 +231,9 @@ inline void put(common::OutFile& out, std::string_view text)
 {
     out.write(text.data(), text.size());
 }
+inline constexpr std::size_t kDigits = 20;  // of the largest number
 void putNumber(common::OutFile& out, std::uint64_t n);
+// A number's digits at `to`; returns their end.
+unsigned char* writeNumber(unsigned char* to, std::uint64_t n);
 
 }  // namespace wrkxml

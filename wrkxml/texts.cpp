@@ -70,26 +70,41 @@ std::string tailText(bool triplet, int staff, unsigned bits)
 
 }  // namespace
 
+Fragment Arena::add(std::string_view text)
+{
+    Fragment f{static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(text.size())};
+    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    bytes_.resize(bytes_.size() + kChunk - text.size() % kChunk);
+    return f;
+}
+
 void makeTexts(Score& score)
 {
     Texts& t = score.texts;
+    Arena& a = t.arena;
     const int keyIndex = keyIndexOf(score);
     for (std::size_t key = 0; key < kKeys; ++key) {
         t.pitch[key] = spell(keyIndex, key);
-        t.pitched[key] = pitchedText(t.pitch[key]);
-        t.unpitched[key] = unpitchedText(spell(0, key));
+        t.pitched[key] = a.add(pitchedText(t.pitch[key]));
+        t.unpitched[key] = a.add(unpitchedText(spell(0, key)));
     }
+    t.noteStart = {a.add("<note>"), a.add("<note><chord/>")};
+    t.restStart = a.add("<note><rest/>");
+    t.noteDuration = a.add("<duration>");
     for (unsigned ties = 0; ties < 4; ++ties)
-        t.durationEnd[ties] = std::string("</duration>") + (ties & 2 ? "<tie type=\"stop\"/>" : "") +
-                              (ties & 1 ? "<tie type=\"start\"/>" : "");
+        t.durationEnd[ties] = a.add(std::string("</duration>") + (ties & 2 ? "<tie type=\"stop\"/>" : "") +
+                                    (ties & 1 ? "<tie type=\"start\"/>" : ""));
     for (std::size_t v = 0; v < t.voice.size(); ++v)
-        t.voice[v] = "<voice>" + std::to_string(v) + "</voice>";
+        t.voice[v] = a.add("<voice>" + std::to_string(v) + "</voice>");
     for (std::size_t type = 0; type < kTypes; ++type) {
-        t.type[2 * type] = "<type>" + std::string(kTypeNames[type]) + "</type>";
-        t.type[2 * type + 1] = t.type[2 * type] + "<dot/>";
+        std::string text = "<type>" + std::string(kTypeNames[type]) + "</type>";
+        t.type[2 * type] = a.add(text);
+        t.type[2 * type + 1] = a.add(text + "<dot/>");
     }
+    t.accidental = {a.add(""), a.add("<accidental>flat</accidental>"), a.add("<accidental>natural</accidental>"),
+                    a.add("<accidental>sharp</accidental>")};
     for (unsigned k = 0; k < t.tail.size(); ++k)
-        t.tail[k] = tailText(k / 48 != 0, static_cast<int>(k / 16 % 3), k % 16);
+        t.tail[k] = a.add(tailText(k / 48 != 0, static_cast<int>(k / 16 % 3), k % 16));
     for (std::size_t octave = 0; octave < kOctaves; ++octave)
         for (int letter = 0; letter < keysig::kLetterCount; ++letter)
             t.keyAlters[octave * keysig::kLetterCount + static_cast<std::size_t>(letter)] =
@@ -98,9 +113,14 @@ void makeTexts(Score& score)
 
 void putNumber(common::OutFile& out, std::uint64_t n)
 {
-    char digits[20];
-    auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
-    out.write(digits, static_cast<std::size_t>(end - digits));
+    unsigned char* at = out.room(kDigits);
+    out.advance(static_cast<std::size_t>(writeNumber(at, n) - at));
+}
+
+unsigned char* writeNumber(unsigned char* to, std::uint64_t n)
+{
+    char* at = reinterpret_cast<char*>(to);
+    return to + (std::to_chars(at, at + kDigits, n).ptr - at);
 }
 
 }  // namespace wrkxml

@@ -184,9 +184,11 @@ void writeHead(Score& score)
 void writePart(Score& score, const Bars& bars, Part& part)
 {
     put(score.out, "<part id=\"" + partId(score.partsWritten) + "\">\n");
+    part.instrumentTexts.clear();
     if (part.drums)
         for (std::size_t key = 0; key < kKeys; ++key)
-            part.instruments[key] = "<instrument id=\"" + partId(score.partsWritten) + "-I" + number(key + 1) + "\"/>";
+            part.instruments[key] = part.instrumentTexts.add("<instrument id=\"" + partId(score.partsWritten) + "-I" +
+                                                             number(key + 1) + "\"/>");
     Bar last = bars.at(score.lastMeasure);
     std::vector<Mark> marks;
     if (score.partsWritten == 0)
