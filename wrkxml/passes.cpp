@@ -46,10 +46,22 @@ bool gatherPart(Score& score, RecordBody& body, bool counting)
     return step.last;
 }
 
+// Quarters before a track's latest note end beyond which no note can end the
+// score: a point moves less than a quarter, a note too short for its grid
+// gains less than one, and a quarter's grid comes from its own points.
+constexpr std::uint64_t kReachQuarters = 8;
+
+// Where the track's notes end, quantized: only those that end near its latest end count.
 void reachOfTrack(Score& score, RecordBody& body)
 {
     if (!gatherPart(score, body, false))
         return;
+    auto endOf = [](const st_event_20& e) { return std::uint64_t{e.time} + e.dur; };
+    std::uint64_t latest = 0;
+    for (const st_event_20& e : score.part.events)
+        latest = std::max(latest, endOf(e));
+    const std::uint64_t reach = kReachQuarters * score.settings.division;
+    std::erase_if(score.part.events, [&](const st_event_20& e) { return endOf(e) + reach < latest; });
     Bars bars = barsOf(score);
     quantizePart(score, bars, score.part);
     for (const Note& note : score.part.notes)
