@@ -79,7 +79,8 @@ public:
     unsigned char* copy(unsigned char* to, Fragment f) const
     {
         const char* from = bytes_.data() + f.at;
-        for (std::uint32_t k = 0; k < f.length; k += kChunk)
+        std::memcpy(to, from, kChunk);  // most texts are one chunk; an empty one has one of padding
+        for (std::uint32_t k = kChunk; k < f.length; k += kChunk)
             std::memcpy(to + k, from + k, kChunk);
         return to + f.length;
     }
