@@ -21,9 +21,13 @@ const Byte kNoBytes[1] = {0};
 // the reading returns from it without a test after every byte.
 struct Stopped {};
 
-[[noreturn]] void mferror(MidiReading& r, MidiHooks& h, std::string_view text, std::string_view what = {})
+[[noreturn]] void mferror(MidiReading& r, MidiHooks& h, MidiError kind, std::string_view text,
+                          std::string_view what = {})
 {
-    r.failure = {std::string(text).append(what), r.offset};
+    r.failure.kind = kind;
+    r.failure.message = std::string(text).append(what);
+    r.failure.offset = r.offset;
+    r.failure.at = r.itemStart;
     h.Mf_onError(r.failure.message);
     throw Stopped{};
 }
@@ -42,7 +46,7 @@ Byte egetc(MidiReading& r, MidiHooks& h)
 {
     int c = nextByte(r, h);
     if (c < 0)
-        mferror(r, h, "premature EOF");
+        mferror(r, h, MidiError::EndInChunk, "premature EOF");
     --r.toberead;
     return static_cast<Byte>(c);
 }
@@ -53,7 +57,7 @@ void growMessage(MidiReading& r, MidiHooks& h)
     std::size_t grow = std::max<std::size_t>(128, (m.size / 2 + 127) / 128 * 128);
     std::unique_ptr<Byte[]> bigger(new (std::nothrow) Byte[m.size + grow]);
     if (!bigger)
-        mferror(r, h, "out of memory");
+        mferror(r, h, MidiError::OutOfMemory, "out of memory");
     if (m.fill > 0)
         std::memcpy(bigger.get(), m.bytes.get(), m.fill);
     m.bytes = std::move(bigger);
@@ -138,21 +142,45 @@ Byte idByte(MidiReading& r, MidiHooks& h, std::string_view id)
 {
     int c = nextByte(r, h);
     if (c < 0)
-        mferror(r, h, "EOF while expecting ", id);
+        mferror(r, h, MidiError::EndBeforeChunk, "EOF while expecting ", id);
     return static_cast<Byte>(c);
 }
 
-// Reads a chunk identifier; with `scan`, slides through the input until it appears.
-void readChunkId(MidiReading& r, MidiHooks& h, std::string_view id, bool scan)
+// Reads a chunk identifier; with `scan`, slides through the input until it
+// appears. Another identifier fails, or with `passOver` gives false.
+bool readChunkId(MidiReading& r, MidiHooks& h, std::string_view id, bool scan, bool passOver)
 {
+    r.itemStart = r.offset;
     char got[4];
     for (char& c : got)
         c = static_cast<char>(idByte(r, h, id));
     while (std::string_view(got, 4) != id) {
+        if (passOver)
+            return false;
         if (!scan)
-            mferror(r, h, "expecting ", id);
+            mferror(r, h, MidiError::WrongChunk, "expecting ", id);
         std::memmove(got, got + 1, 3);
         got[3] = static_cast<char>(idByte(r, h, id));
+    }
+    r.itemStart = r.offset - 4;
+    return true;
+}
+
+// The identifier and length of the next chunk of type `id`; the length is
+// checked against the input's, and chunks of other types are passed over
+// when `passOver` is set.
+std::uint32_t readChunkHead(MidiReading& r, MidiHooks& h, std::string_view id, bool scan, bool passOver)
+{
+    for (;;) {
+        bool wanted = readChunkId(r, h, id, scan, passOver);
+        std::uint32_t length = read32(r, h);
+        std::uint64_t inputLength = r.settings.Mf_inputLength;
+        if (inputLength != 0 && r.offset + length > inputLength)
+            mferror(r, h, MidiError::ChunkPastEnd, "chunk length past the end of the input");
+        if (wanted)
+            return length;
+        for (std::uint32_t k = 0; k < length; ++k)
+            egetc(r, h);
     }
 }
 
@@ -242,21 +270,23 @@ void readEscape(MidiReading& r, MidiHooks& h)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     const char digits[2] = {kHex[c >> 4], kHex[c & 0x0F]};
-    mferror(r, h, "unexpected byte: 0x", std::string_view(digits, 2));
+    r.failure.byte = c;
+    mferror(r, h, MidiError::UnexpectedByte, "unexpected byte: 0x", std::string_view(digits, 2));
 }
 
 void readEvent(MidiReading& r, MidiHooks& h)
 {
     r.Mf_currentTime += readVarinum(r, h);
+    r.itemStart = r.offset;
     Byte c = egetc(r, h);
     if (r.sysexOpen && c != kEscape)
-        mferror(r, h, "didn't find expected continuation of a sysex");
+        mferror(r, h, MidiError::SysexNotContinued, "didn't find expected continuation of a sysex");
 
     bool running = false;
     if (c & 0x80)
         r.runningStatus = c;
     else if (r.runningStatus == 0)
-        mferror(r, h, "unexpected running status");
+        mferror(r, h, MidiError::NoRunningStatus, "unexpected running status");
     else
         running = true;
 
@@ -277,9 +307,7 @@ void readEvent(MidiReading& r, MidiHooks& h)
 
 std::int16_t readHeader(MidiReading& r, MidiHooks& h)
 {
-    readChunkId(r, h, kHeaderId, r.settings.Mf_scanForHeader);
-    std::uint32_t length = read32(r, h);
-    r.toberead = length;
+    r.toberead = readChunkHead(r, h, kHeaderId, r.settings.Mf_scanForHeader, false);
     std::int16_t format = read16(r, h);
     std::int16_t tracks = read16(r, h);
     std::int16_t division = read16(r, h);
@@ -291,9 +319,7 @@ std::int16_t readHeader(MidiReading& r, MidiHooks& h)
 
 void readTrack(MidiReading& r, MidiHooks& h)
 {
-    readChunkId(r, h, kTrackId, false);
-    std::uint32_t length = read32(r, h);
-    r.toberead = length;
+    r.toberead = readChunkHead(r, h, kTrackId, false, r.settings.Mf_passOverUnknownChunks);
     r.Mf_currentTime = 0;
     r.runningStatus = 0;
     r.sysexOpen = false;
@@ -307,7 +333,7 @@ void readFile(MidiReading& r, MidiHooks& h)
 {
     std::int16_t tracks = readHeader(r, h);
     if (tracks <= 0)
-        mferror(r, h, "No tracks!");
+        mferror(r, h, MidiError::NoTracks, "No tracks!");
     for (std::int16_t k = 0; k < tracks; ++k)
         readTrack(r, h);
 }

@@ -65,12 +65,18 @@ public:
     virtual void Mf_onMetaMisc(std::int16_t /*type*/, std::size_t /*length*/, const Byte* /*data*/) {}
 };
 
-// How to read; both off unless the client turns them on.
+// How to read; all off unless the client turns them on.
 struct MidiSettings {
     // Slide through the input to the first "MThd" instead of requiring it at the start.
     bool Mf_scanForHeader = false;
     // Hold an 0xF0 message that does not end in 0xF7 open for 0xF7 continuations.
     bool Mf_keepSysexApart = false;
+    // Pass over a chunk of another type where a track chunk is expected,
+    // instead of failing; it does not count as one of the announced tracks.
+    bool Mf_passOverUnknownChunks = false;
+    // When not 0, the input's length in bytes: a chunk whose length runs past
+    // it fails before its body is read.
+    std::uint64_t Mf_inputLength = 0;
 };
 
 // The message buffer shared by sysex, escapes and meta payloads. It grows by
@@ -82,11 +88,28 @@ struct MessageBuffer {
     std::size_t fill = 0;
 };
 
-// What stopped a reading: the message, and how many bytes of the input had
-// been taken when it was found.
+// The kinds of failure, for a client that words its own messages.
+enum class MidiError : std::uint8_t {
+    EndBeforeChunk,     // the input ends where a chunk identifier is expected
+    WrongChunk,         // another identifier stands where one is required
+    EndInChunk,         // the input ends inside a chunk
+    ChunkPastEnd,       // a chunk's length runs past the input's length
+    NoRunningStatus,    // a data byte where a status is expected, and none before it
+    UnexpectedByte,     // a status byte that begins no event of a track
+    SysexNotContinued,  // an open sysex message followed by no 0xF7 continuation
+    NoTracks,           // the header announces no tracks
+    OutOfMemory,
+};
+
+// What stopped a reading: its kind and message, how many bytes of the input
+// had been taken when it was found, and where the chunk or event being read
+// began (the event at its status byte).
 struct MidiFailure {
+    MidiError kind = MidiError::EndBeforeChunk;
     std::string message;
     std::uint64_t offset = 0;
+    std::uint64_t at = 0;
+    Byte byte = 0;  // the byte found, for UnexpectedByte
 };
 
 // The state of one reading.
@@ -100,7 +123,8 @@ struct MidiReading {
     Byte runningStatus = 0;
     bool sysexOpen = false;
     MessageBuffer message;
-    std::uint64_t offset = 0;  // bytes taken from the input so far
+    std::uint64_t offset = 0;     // bytes taken from the input so far
+    std::uint64_t itemStart = 0;  // where the chunk or event being read began
     MidiFailure failure;
 };
 

@@ -226,7 +226,9 @@ void writeNoteOn(ScoreWriter& w, const EventList& list, std::uint32_t k)
     }
     Units step = advance(w, list, k);
     std::uint32_t end = w.noteEnd[k];
-    Units dur = scaleDuration(w, end == kNoEvent ? 0 : list.records[end].time - e.time);
+    std::uint32_t length = end == kNoEvent ? 0 : list.records[end].time - e.time;
+    // A note that lasts at least a tick stays audible, however short the scale makes it.
+    Units dur = std::max<Units>(scaleDuration(w, length), length > 0 ? 1 : 0);
     std::uint32_t shown = stepShown(step);
     writeChannel(w, e);
     if (shown == dur)
@@ -386,10 +388,12 @@ ShortText pitchName(const ScoreWriter& w, std::int16_t pitch)
 
 std::int16_t tempoToBpm(std::uint32_t microsecondsPerQuarter)
 {
+    // 60,000,000 / microseconds, halves rounded up.
+    constexpr std::uint64_t kTwoMinutes = 120'000'000;
     if (microsecondsPerQuarter == 0)
         return 32767;
-    double bpm = 60 * (1 / (microsecondsPerQuarter / 1000000.0));
-    return bpm >= 32768 ? 32767 : static_cast<std::int16_t>(bpm);
+    std::uint64_t bpm = (kTwoMinutes + microsecondsPerQuarter) / (2 * std::uint64_t{microsecondsPerQuarter});
+    return static_cast<std::int16_t>(std::min<std::uint64_t>(bpm, 32767));
 }
 
 void writeTrack(ScoreWriter& w, const EventList& list)

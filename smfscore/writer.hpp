@@ -81,7 +81,8 @@ Units scaleDuration(ScoreWriter& w, std::uint32_t ticks);
 ShortText timeText(const Settings& settings, Units value);
 // A key number as a pitch name (C as middle C), or as a number outside 24 to 108.
 ShortText pitchName(const ScoreWriter& w, std::int16_t pitch);
-// Beats per minute of a tempo in microseconds per quarter note, at most 32767.
+// Beats per minute of a tempo in microseconds per quarter note, rounded
+// (halves up), at most 32767.
 std::int16_t tempoToBpm(std::uint32_t microsecondsPerQuarter);
 
 }  // namespace smfscore

@@ -131,7 +131,7 @@ struct Case {
     const char* what;
     std::string work;
     std::vector<std::string> notes;
-    std::string err = "";
+    std::string err{};
 };
 
 const std::vector<Case>& cases()

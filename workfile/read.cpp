@@ -151,7 +151,7 @@ TrackEventsHead readTrackEventsHeadQuietly(RecordBody& body)
     TrackEventsHead head;
     head.tnum = readWord(body);
     std::uint32_t announced = readWord(body);
-    head.numEvents = static_cast<std::uint16_t>(std::min<std::uint32_t>(announced, body.left() / kEventSize));
+    head.numEvents = static_cast<std::uint16_t>(std::min<std::uint64_t>(announced, body.left() / kEventSize));
     return head;
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 std::uint64_t lengthOf(const workfile::Meter& meter, std::uint64_t perQuarter)
 {
-    return meter.numerator * 4 * perQuarter >> meter.denCode;
+    return std::uint64_t{meter.numerator} * 4 * perQuarter >> meter.denCode;
 }
 
 Bar inRun(const Bar& run, std::uint64_t number)
