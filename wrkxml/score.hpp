@@ -154,13 +154,13 @@ struct Texts {
     Fragment restStart;                              // "<note><rest/>"
     Fragment noteDuration;                           // "<duration>"
     std::array<Fragment, 4> durationEnd;             // "</duration>" and the ties: stop x 2 + start
-    std::array<Fragment, 2 * kVoicesPerStaff + 1> voice;  // "<voice>n</voice>" by voice number
+    std::array<Fragment, std::size_t{2} * kVoicesPerStaff + 1> voice;  // "<voice>n</voice>" by voice number
     std::array<Fragment, 2 * kTypes> type;           // "<type>...</type>" and "<dot/>": type x 2 + dot
     std::array<Fragment, 4> accidental;              // none, flat, natural, sharp
     // Time modification, staff, notations and "</note>": by triplet, staff
     // (0 for a part of one staff) and the notations' bits (tie stop 8, tie
     // start 4, tuplet start 2, tuplet stop 1).
-    std::array<Fragment, 2 * 3 * 16> tail;
+    std::array<Fragment, std::size_t{2} * 3 * 16> tail;
     std::array<int, kOctaves * keysig::kLetterCount> keyAlters;  // what the key signature gives
 };
 

@@ -26,7 +26,7 @@ Pitch spell(int keyIndex, std::size_t key)
             return {keysig::kLetterName[index], alter, octave,
                     static_cast<std::size_t>(octave) * keysig::kLetterCount + index};
     }
-    return {'C', 0, 4, 4 * keysig::kLetterCount};
+    return {'C', 0, 4, std::size_t{4} * keysig::kLetterCount};
 }
 
 std::string pitchedText(const Pitch& p)
