@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,13 @@ public:
 
 protected:
     int Mf_getc() override { return song.conversion.source.get(); }
+    // What the source holds read ahead, taken whole.
+    std::span<const smf::Byte> Mf_getBlock() override
+    {
+        std::string_view block = song.conversion.source.buffered();
+        song.conversion.source.skip(block.size());
+        return {reinterpret_cast<const smf::Byte*>(block.data()), block.size()};
+    }
     void Mf_onTrackStart() override { now_ = last_ = 0; }
     std::uint64_t now()
     {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ public:
 
     // The byte source: the next byte 0-255, or -1 at the end of the input.
     virtual int Mf_getc() = 0;
+    // The same source a block at a time: the next bytes of the input, which
+    // stay valid until the next call, empty at the end of the input. The
+    // reader takes its bytes from here; by default a block of the one byte
+    // that Mf_getc gives, so a client with its input in a buffer gives that.
+    virtual std::span<const Byte> Mf_getBlock();
     virtual void Mf_onError(std::string_view /*message*/) {}
     virtual void Mf_onHeader(std::int16_t /*format*/, std::int16_t /*tracks*/, std::int16_t /*division*/) {}
     virtual void Mf_onTrackStart() {}
@@ -63,6 +69,9 @@ public:
     virtual void Mf_onKeySignature(std::int16_t /*sharpsOrFlats*/, std::int16_t /*minor*/) {}
     virtual void Mf_onSequencerSpecific(std::size_t /*length*/, const Byte* /*data*/) {}
     virtual void Mf_onMetaMisc(std::int16_t /*type*/, std::size_t /*length*/, const Byte* /*data*/) {}
+
+private:
+    Byte single_ = 0;
 };
 
 // How to read; all off unless the client turns them on.
@@ -117,13 +126,17 @@ struct MidiReading {
     MidiSettings settings;
     // Time of the event being reported, in ticks from the start of its track; wraps.
     std::uint32_t Mf_currentTime = 0;
-    // Bytes left in the current chunk. Every byte taken counts, and an event that
-    // runs past the declared end makes it negative, which ends the track.
-    std::int64_t toberead = 0;
+    // Where the current chunk ends, as an offset in the input: the track ends
+    // at the first event that reaches it, also one that runs past it.
+    std::uint64_t chunkEnd = 0;
     Byte runningStatus = 0;
     bool sysexOpen = false;
     MessageBuffer message;
-    std::uint64_t offset = 0;     // bytes taken from the input so far
+    // The block of input being taken: its bytes from `next` to `blockEnd` are
+    // still to come, and blockEnd stands at offset `blockEndOffset` of the input.
+    const Byte* next = nullptr;
+    const Byte* blockEnd = nullptr;
+    std::uint64_t blockEndOffset = 0;
     std::uint64_t itemStart = 0;  // where the chunk or event being read began
     MidiFailure failure;
 };

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/textout.hpp"
 #include "score/language.hpp"
 #include "smfscore/events.hpp"
 #include "smfscore/settings.hpp"
@@ -41,6 +42,7 @@ struct ScoreWriter {
     explicit ScoreWriter(const Settings& settings);
 
     Settings settings;
+    common::TextOut& out;  // standard output, looked up once
     std::uint16_t trackCounter = 0;
 
     // The scale of the track being written: scaleUnits units to scaleTicks ticks.

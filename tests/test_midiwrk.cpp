@@ -764,4 +764,32 @@ TEST_F(RoundTrip, AtDivision120EveryTimeIsWithinHalfATick)
     }
 }
 
+// A track of more events than one record holds goes out as two records and comes back as one MIDI track.
+TEST_F(RoundTrip, ALongTrackComesBackWhole)
+{
+    Track t;
+    for (unsigned k = 0; k < 140000; ++k)
+        t.message(k % 2 == 0 ? 1 : 3, bytes({0x90, 60 + k / 2 % 12, k % 2 == 0 ? 90u : 0u}));
+    for (unsigned k = 0; k < 6000; ++k)
+        t.message(1, bytes({0xB0, 7, k % 128}));
+    std::string midi = midiFile(1, 120, {t.endOfTrack(0)});
+    writeFile(dir / "orig.mid", midi);
+    Heard original = hear(dir / "orig.mid", false);
+    std::string losses;
+    Heard back = roundTrip(midi, 120, 120, false, losses);
+    EXPECT_EQ(losses, "");
+    ASSERT_EQ(original.notes.size(), 70000u);
+    EXPECT_EQ(back.notes, original.notes);
+    EXPECT_EQ(back.events, original.events);
+    RunResult r = run("wrkexport", {"song.wrk", "song.asc"}, "", dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string ascii = readFile(dir / "song.asc");
+    std::size_t streams = 0;
+    for (std::size_t at = ascii.find("[STREAM]"); at != std::string::npos; at = ascii.find("[STREAM]", at + 1))
+        ++streams;
+    EXPECT_EQ(streams, 2u) << "76,000 events need two records";
+    RunResult midicsv = run("/bin/sh", {"-c", "midicsv back.mid | grep -c Start_track"}, "", dir.path());
+    EXPECT_EQ(midicsv.out, "2\n") << "the conductor and one track";
+}
+
 }  // namespace
