@@ -12,21 +12,27 @@ namespace smfscore {
 
 namespace {
 
-// The lines of a voice block, as the score compiler reads them.
-constexpr auto kVoice = common::format<"vco track%d\n">;
-constexpr auto kPoff = common::format<"\tpoff %d\n">;
-constexpr auto kChan = common::format<"\tchan %d\n">;
-constexpr auto kRest = common::format<"\trest %s\n">;
-constexpr auto kNote = common::format<"\tnote %s %s %d\n">;
-constexpr auto kNoteWithLength = common::format<"\tnote %s %s,%s %d\n">;
-constexpr auto kKeyPressure = common::format<"\tkat %s %s %d\n">;
-constexpr auto kController = common::format<"\tccont %s %d %d\n">;
-constexpr auto kBend = common::format<"\tbend %s %d\n">;
-constexpr auto kPatch = common::format<"\tpatch %d\n">;
-constexpr auto kChannelPressure = common::format<"\tcat %s %d\n">;
-constexpr auto kKey = common::format<"\tkey %s\n">;
-constexpr auto kMetro = common::format<"\tmetro %d \n">;
-constexpr auto kSig = common::format<"\tsig %d %d\n">;
+// The lines of a voice block, as the score compiler reads them: a statement
+// is indented by a tab, and the voice's first and last lines are not.
+template <score::Keyword K, common::FormatText Tail>
+constexpr auto kStatement = common::format<score::keywordLine<"\t", K, Tail>()>;
+
+using score::Keyword;
+constexpr auto kVoice = common::format<score::keywordLine<"", Keyword::Vco, " track%d\n">()>;
+constexpr auto kPoff = kStatement<Keyword::Poff, " %d\n">;
+constexpr auto kChan = kStatement<Keyword::Chan, " %d\n">;
+constexpr auto kRest = kStatement<Keyword::Rest, " %s\n">;
+constexpr auto kNote = kStatement<Keyword::Note, " %s %s %d\n">;
+constexpr auto kNoteWithLength = kStatement<Keyword::Note, " %s %s,%s %d\n">;
+constexpr auto kKeyPressure = kStatement<Keyword::Kat, " %s %s %d\n">;
+constexpr auto kController = kStatement<Keyword::Ccont, " %s %d %d\n">;
+constexpr auto kBend = kStatement<Keyword::Bend, " %s %d\n">;
+constexpr auto kPatch = kStatement<Keyword::Patch, " %d\n">;
+constexpr auto kChannelPressure = kStatement<Keyword::Cat, " %s %d\n">;
+constexpr auto kKey = kStatement<Keyword::Key, " %s\n">;
+constexpr auto kMetro = kStatement<Keyword::Metro, " %d \n">;
+constexpr auto kSig = kStatement<Keyword::Sig, " %d %d\n">;
+constexpr auto kEnd = common::format<score::keywordLine<"", Keyword::End, "\n">()>;
 
 void append(ShortText& t, char c)
 {
@@ -412,7 +418,7 @@ void writeTrack(ScoreWriter& w, const EventList& list)
         rest(w, list.records[list.head].time);
     for (std::uint32_t k = list.head; k != kNoEvent; k = list.records[k].next)
         writeEvent(w, list, k);
-    w.out.put("end\n");
+    w.out.print(kEnd);
 }
 
 }  // namespace smfscore
