@@ -10,8 +10,7 @@
 #include <string_view>
 
 #include "common/binfile.hpp"
-// The token codes (TOK_END, TOK_VCO ...), as the grammar declares them.
-#include "scorecomp/grammar.hpp"
+#include "scorecomp/tokens.hpp"
 
 namespace scorecomp {
 
