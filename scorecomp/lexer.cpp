@@ -31,15 +31,15 @@ constexpr std::array<std::uint8_t, 256> kClasses = [] {
     return classes;
 }();
 
-bool hasClass(int c, std::uint8_t mask) { return (kClasses[static_cast<unsigned char>(c)] & mask) != 0; }
-bool isBlank(int c) { return hasClass(c, kBlank); }
-bool isDigit(int c) { return hasClass(c, kDigit); }
-bool isUpper(int c) { return hasClass(c, kUpper); }
-bool isLower(int c) { return hasClass(c, kLower); }
-bool isLetter(int c) { return hasClass(c, kUpper | kLower); }
-bool isWordChar(int c) { return hasClass(c, kUpper | kLower | kDigit | kWordMark); }
-int lowerOf(int c) { return isUpper(c) ? c - 'A' + 'a' : c; }
-int upperOf(int c) { return isLower(c) ? c - 'a' + 'A' : c; }
+constexpr bool hasClass(int c, std::uint8_t mask) { return (kClasses[static_cast<unsigned char>(c)] & mask) != 0; }
+constexpr bool isBlank(int c) { return hasClass(c, kBlank); }
+constexpr bool isDigit(int c) { return hasClass(c, kDigit); }
+constexpr bool isUpper(int c) { return hasClass(c, kUpper); }
+constexpr bool isLower(int c) { return hasClass(c, kLower); }
+constexpr bool isLetter(int c) { return hasClass(c, kUpper | kLower); }
+constexpr bool isWordChar(int c) { return hasClass(c, kUpper | kLower | kDigit | kWordMark); }
+constexpr int lowerOf(int c) { return isUpper(c) ? c - 'A' + 'a' : c; }
+constexpr int upperOf(int c) { return isLower(c) ? c - 'a' + 'A' : c; }
 
 int hexDigit(int c)
 {
@@ -94,16 +94,28 @@ constexpr std::array<LetterGroup, 26> makeKeywordIndex()
 
 constexpr std::array<LetterGroup, 26> kKeywordIndex = makeKeywordIndex();
 
-// The word is the keyword's text in any case.
-bool sameUpper(std::string_view word, std::string_view keyword)
+// A word of at most eight characters as one number, a byte a character, its
+// letters in upper case. No word holds a NUL byte, so two words of that length
+// give the same number exactly when they are the same in any case.
+constexpr std::size_t kPackedMax = 8;
+
+constexpr std::uint64_t packUpper(std::string_view word)
 {
-    if (word.size() != keyword.size())
-        return false;
-    for (std::size_t k = 0; k < word.size(); ++k)
-        if (upperOf(word[k]) != keyword[k])
-            return false;
-    return true;
+    std::uint64_t packed = 0;
+    for (char c : word)
+        packed = packed << 8 | static_cast<std::uint8_t>(upperOf(c));
+    return packed;
 }
+
+constexpr std::array<std::uint64_t, std::size(kKeywords)> kPackedKeywords = [] {
+    std::array<std::uint64_t, std::size(kKeywords)> packed{};
+    for (std::size_t k = 0; k < std::size(kKeywords); ++k)
+        packed[k] = packUpper(kKeywords[k].text);
+    return packed;
+}();
+
+static_assert(std::all_of(std::begin(kKeywords), std::end(kKeywords),
+                          [](const Keyword& k) { return k.text.size() <= kPackedMax; }));
 
 // ---- lines
 
@@ -179,9 +191,11 @@ void keepAsPrevious(LexState& ls, bool byCopy)
         ls.previous.pop_back();
 }
 
+// The string's terminating NUL ends the blanks at the end of the line.
 std::size_t skipBlanks(const LexState& ls, std::size_t p)
 {
-    while (p < ls.line.size() && isBlank(ls.line[p]))
+    const char* line = ls.line.data();
+    while (isBlank(line[p]))
         ++p;
     return p;
 }
@@ -228,17 +242,41 @@ void takeIncludeLine(LexState& ls)
 }
 
 // ---- tokens
+//
+// The scanner reads the current line by index. The string's terminating NUL
+// has no class, so it ends every loop over a class of characters at the end
+// of the line; a NUL byte within the line ends them as any invalid character.
+
+// What the first character of a token begins.
+enum Start : std::uint8_t { kInvalidStart, kNulStart, kLineEndStart, kQuoteStart, kHashStart, kCommaStart,
+                            kWordStart, kNumberStart };
+
+constexpr std::array<std::uint8_t, 256> kStarts = [] {
+    std::array<std::uint8_t, 256> starts{};
+    starts['\0'] = kNulStart;
+    starts['\n'] = starts['\r'] = kLineEndStart;
+    starts['"'] = kQuoteStart;
+    starts['#'] = kHashStart;
+    starts[','] = kCommaStart;
+    for (std::size_t c = 0; c < starts.size(); ++c) {
+        if (isLetter(static_cast<int>(c)))
+            starts[c] = kWordStart;
+        if (isDigit(static_cast<int>(c)))
+            starts[c] = kNumberStart;
+    }
+    return starts;
+}();
 
 int scanWord(LexState& ls, std::size_t& p)
 {
-    const std::string& line = ls.line;
-    std::string& text = ls.text;
+    const char* line = ls.line.data();
     std::size_t end = p;
-    while (end < line.size() && isWordChar(line[end]))
+    while (isWordChar(line[end]))
         ++end;
     // A word is cut at the limit; the character after the limit is dropped, and ends the word.
     std::size_t kept = std::min(end - p, score::kMaxWord);
-    text.assign(line, p, kept);
+    std::string_view text(line + p, kept);
+    ls.text = text;
     p += kept < end - p ? kept + 1 : kept;
     bool named = isUpper(text[0]) ? score::parsePitchName(text, ls.key, ls.value) : parseDurationName(text, ls.value);
     if (named)
@@ -261,21 +299,21 @@ int stopAtInvalid(LexState& ls)
 
 int scanNumber(LexState& ls, std::size_t& p)
 {
-    const std::string& line = ls.line;
-    bool hex = line[p] == '0' && p + 1 < line.size() && line[p + 1] == 'x';
+    const char* line = ls.line.data();
+    bool hex = line[p] == '0' && line[p + 1] == 'x';
     std::int32_t v = 0;
     bool tooBig = false;
     if (hex) {
         p += 2;
-        if (p == line.size() || hexDigit(line[p]) < 0)
+        if (hexDigit(line[p]) < 0)
             return stopAtInvalid(ls);
-        for (; p < line.size() && hexDigit(line[p]) >= 0; ++p) {
+        for (; hexDigit(line[p]) >= 0; ++p) {
             v = v * 16 + hexDigit(line[p]);
             if (v > kMaxHex)
                 tooBig = true, v = kMaxHex + 1;
         }
     } else {
-        for (; p < line.size() && isDigit(line[p]); ++p) {
+        for (; isDigit(line[p]); ++p) {
             v = v * 10 + (line[p] - '0');
             if (v > kMaxDecimal)
                 tooBig = true, v = kMaxDecimal + 1;
@@ -294,40 +332,47 @@ int scanString(LexState& ls, std::size_t& p)
     std::size_t close = ls.line.find('"', p + 1);
     if (close == std::string::npos)
         reportError(ls, "no close quote in string");
-    ls.text.assign(ls.line, p + 1, close - p - 1);
+    ls.text = std::string_view(ls.line).substr(p + 1, close - p - 1);
     p = close + 1;
     return TOK_STRING;
+}
+
+// A '#' at the start of a line makes it a comment line; after a token it ends the line.
+int scanHash(LexState& ls, std::size_t& p)
+{
+    if (ls.startOfLine) {
+        readLine(ls);
+        return kRescan;
+    }
+    p = ls.line.size();
+    return TOK_EOL;
 }
 
 // One token from position p, or kRescan after a comment line was passed.
 int scanFrom(LexState& ls, std::size_t& p)
 {
-    const std::string& line = ls.line;
-    if (p == line.size())
-        return TOK_EOL;
-    char c = line[p];
-    if (c == '\n' || c == '\r') {
+    switch (kStarts[static_cast<unsigned char>(ls.line[p])]) {
+    case kWordStart:
+        return scanWord(ls, p);
+    case kNumberStart:
+        return scanNumber(ls, p);
+    case kLineEndStart:
         ++p;
         return TOK_EOL;
-    }
-    if (c == '"')
-        return scanString(ls, p);
-    if (c == '#') {
-        if (ls.startOfLine) {
-            readLine(ls);
-            return kRescan;
-        }
-        p = line.size();
-        return TOK_EOL;
-    }
-    if (c == ',') {
+    case kCommaStart:
         ++p;
         return TOK_COMMA;
+    case kQuoteStart:
+        return scanString(ls, p);
+    case kHashStart:
+        return scanHash(ls, p);
+    case kNulStart:
+        if (p == ls.line.size())
+            return TOK_EOL;
+        break;
+    default:
+        break;
     }
-    if (isLetter(c))
-        return scanWord(ls, p);
-    if (isDigit(c))
-        return scanNumber(ls, p);
     ++p;
     return stopAtInvalid(ls);
 }
@@ -375,7 +420,7 @@ int scanToken(LexState& ls)
     for (;;) {
         if (ls.ended)
             return kEndOfInput;
-        ls.text.clear();
+        ls.text = {};
         std::size_t p = skipBlanks(ls, ls.scanPos);
         if (ls.startOfLine && (p == ls.line.size() || ls.line[p] == '\n')) {
             readLine(ls);  // a blank line
@@ -431,11 +476,12 @@ void setKey(LexState& ls, int key) { ls.key = key; }
 
 int lookupKeyword(std::string_view word)
 {
-    if (word.empty() || !isLetter(word[0]))
+    if (word.empty() || word.size() > kPackedMax || !isLetter(word[0]))
         return 0;
     const LetterGroup& group = kKeywordIndex[static_cast<std::size_t>(upperOf(word[0]) - 'A')];
+    std::uint64_t packed = packUpper(word);
     for (std::size_t k = group.first; k < group.first + group.count; ++k) {
-        if (sameUpper(word, kKeywords[k].text))
+        if (packed == kPackedKeywords[k])
             return kKeywords[k].code;
     }
     return 0;

@@ -45,7 +45,7 @@ struct LexState {
     bool startOfLine = false;
     std::uint32_t invalidLine = 0;  // where an invalid character ended the input
 
-    std::string text;         // of the last word or string
+    std::string_view text;    // of the last word or string, in the current line
     std::int16_t value = 0;   // of the last number, pitch name or duration name
     int key = 0;              // the key that pitch names are read in
     NameQueue names;
