@@ -126,35 +126,38 @@ using score::kMaxHex;
 // Returned by the scanner when it read a new line and must start again.
 constexpr int kRescan = 0;
 
-// The length of the run of bytes before the first LF or 0x1A byte.
-std::size_t lineRun(std::string_view bytes)
+// Takes the file's next buffered bytes as the level's chunk, telling the file
+// that the last chunk was taken whole; false at the end of the file.
+bool takeChunk(const LexState& ls, Level& in)
 {
-    std::size_t n = bytes.find('\n');
-    std::string_view run = bytes.substr(0, n);
-    std::size_t text = run.find(kEndOfText);
-    return text != std::string_view::npos ? text : run.size();
+    in.file.skip(in.chunk.size());
+    in.chunk = in.file.buffered();
+    in.at = 0;
+    if (in.chunk.empty()) {
+        if (in.file.error())
+            reportError(ls, "cannot read the score file");
+        return false;
+    }
+    // A 0x1A byte ends the text, so a chunk's first one is the only one that matters.
+    in.textEnd = std::min(in.chunk.find(kEndOfText), in.chunk.size());
+    return true;
 }
 
-// Reads the rest of a line into `into` (see readRawLine), taking the bytes
-// the file has buffered a run at a time.
+// Reads the rest of a line into `into` (see readRawLine), a chunk at a time.
 bool readLineInto(const LexState& ls, Level& in, std::string& into)
 {
     for (;;) {
-        std::string_view bytes = in.file.buffered();
-        if (bytes.empty()) {
-            if (in.file.error())
-                reportError(ls, "cannot read the score file");
+        if (in.at == in.chunk.size() && !takeChunk(ls, in)) {
             in.ended = true;
             return !into.empty();
         }
-        std::size_t n = lineRun(bytes);
-        into.append(bytes.data(), n);
-        if (n == bytes.size()) {
-            in.file.skip(n);
+        std::string_view text = in.chunk.substr(in.at, in.textEnd - in.at);
+        std::size_t n = std::min(text.find('\n'), text.size());
+        into.append(text.data(), n);
+        in.at += n;
+        if (in.at == in.chunk.size())
             continue;
-        }
-        char stop = bytes[n];
-        in.file.skip(n + 1);
+        char stop = in.chunk[in.at++];
         if (stop == kEndOfText) {
             in.ended = true;
             return !into.empty();
@@ -234,6 +237,8 @@ void takeIncludeLine(LexState& ls)
     ls.level = 1;
     include.count = 0;
     include.ended = false;
+    include.chunk = {};
+    include.at = include.textEnd = 0;
     if (!include.file.openReadable(ls.includeName)) {
         std::uint32_t at = ls.levels[0].count;
         common::err().print("line %d: can't find include file <%s>\n", at, ls.includeName);

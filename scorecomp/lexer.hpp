@@ -22,6 +22,11 @@ struct Level {
     common::InFile file;
     std::uint32_t count = 0;  // lines read from this file
     bool ended = false;       // a 0x1A byte ended its text
+    // The bytes the file has buffered, taken line by line; the file is told
+    // once the whole chunk is taken.
+    std::string_view chunk;
+    std::size_t at = 0;       // the first byte of the chunk not taken
+    std::size_t textEnd = 0;  // the chunk's first 0x1A byte, or its size
 };
 
 // The texts of the two newest names, oldest first.

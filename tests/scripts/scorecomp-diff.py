@@ -6,8 +6,9 @@ their standard output and standard error and their exit status.
 
 The scores: the fuzz corpus, the FILEs given (the benchmark score, say), and
 COUNT (default 5000) scores made from SEED: valid voices, then mutated token
-by token (tokens dropped, doubled, swapped, replaced by any other), each run
-with and without the trace and map options. Prints the number of runs
+by token (tokens dropped, doubled, swapped, replaced by any other), one in 25
+of them big enough to be read in several pieces, each run with one of a few
+sets of options. Prints the number of runs
 compared and every difference; exits 1 when there is one."""
 
 import os
@@ -95,6 +96,32 @@ def mutate(r, lines):
     return text.encode("latin-1")
 
 
+def filler(r):
+    """A statement that is always accepted."""
+    number = lambda: str(r.randrange(0, 10 ** r.randrange(1, 5)))
+    return r.choice(["note %s %s %s" % (r.choice(PITCHES[:6]), r.choice(DURATIONS[:6]), number()),
+                     "%s %s,%s" % (r.choice(PITCHES[:6]), number(), number()), "rest " + number(),
+                     "ccont %s %s %s" % (number(), number(), number()), "# " + "x" * r.randrange(0, 40), ""])
+
+
+def big_score(r, work):
+    """A score of 60 to 200 KB, so that lines and errors fall across the
+    64 KB reads of the file, with a big include file now and then."""
+    lines = ["VCO big"]
+    size = r.randrange(60000, 200000)
+    while sum(len(line) + 1 for line in lines) < size:
+        lines.append(r.choice(["\t", "", "  "]) + filler(r))
+    if r.random() < 0.3:
+        with open(os.path.join(work, "biginc.sc"), "wb") as f:
+            f.write(mutate(r, [filler(r) for _ in range(r.randrange(3000, 9000))]))
+        lines.insert(r.randrange(1, len(lines)), "@include biginc.sc")
+    lines.append("END")
+    head = "\n".join(lines[:-12]) + "\n"
+    if r.random() < 0.3:
+        head = head.replace("\n", "\r\n")
+    return head.encode("latin-1") + mutate(r, lines[-12:])
+
+
 def run(binary, args, cwd):
     p = subprocess.run([binary] + args, cwd=cwd, capture_output=True, timeout=60)
     return p.returncode, p.stdout, p.stderr
@@ -117,7 +144,7 @@ def main():
     for k in range(count):
         path = os.path.join(work, "case%d.sc" % (k % 50))
         with open(path, "wb") as f:
-            f.write(mutate(r, score(r)))
+            f.write(big_score(r, work) if k % 25 == 0 else mutate(r, score(r)))
         cases.append((path, r.choice(OPTION_SETS)))
         if k % 50 == 49 or k == count - 1:
             differences = compare(old, new, cases, work)
