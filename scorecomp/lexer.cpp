@@ -126,10 +126,26 @@ using score::kMaxHex;
 // Returned by the scanner when it read a new line and must start again.
 constexpr int kRescan = 0;
 
+void setStore(LineText& t, std::string_view text)
+{
+    t.store.assign(text);
+    t.text = t.store;
+    t.level = -1;
+}
+
+// The lines still viewed in a level's chunk are copied before it is given up.
+void releaseChunk(LexState& ls, int level)
+{
+    for (LineText* t : {&ls.line, &ls.previous})
+        if (t->level == level)
+            setStore(*t, t->text);
+}
+
 // Takes the file's next buffered bytes as the level's chunk, telling the file
 // that the last chunk was taken whole; false at the end of the file.
-bool takeChunk(const LexState& ls, Level& in)
+bool takeChunk(LexState& ls, Level& in)
 {
+    releaseChunk(ls, ls.level);
     in.file.skip(in.chunk.size());
     in.chunk = in.file.buffered();
     in.at = 0;
@@ -144,7 +160,7 @@ bool takeChunk(const LexState& ls, Level& in)
 }
 
 // Reads the rest of a line into `into` (see readRawLine), a chunk at a time.
-bool readLineInto(const LexState& ls, Level& in, std::string& into)
+bool readLineInto(LexState& ls, Level& in, std::string& into)
 {
     for (;;) {
         if (in.at == in.chunk.size() && !takeChunk(ls, in)) {
@@ -169,37 +185,80 @@ bool readLineInto(const LexState& ls, Level& in, std::string& into)
     }
 }
 
+// The next line as a view into the chunk, when the chunk holds it whole, LF
+// and a byte after it included, and no CR comes before its LF.
+bool takeWholeLine(const LexState& ls, Level& in, LineText& into)
+{
+    std::string_view text = in.chunk.substr(in.at, in.textEnd - in.at);
+    std::size_t n = text.find('\n');
+    if (n == std::string_view::npos || in.at + n + 1 == in.chunk.size() || (n > 0 && text[n - 1] == '\r'))
+        return false;
+    into.text = text.substr(0, n + 1);
+    into.level = ls.level;
+    in.at += n + 1;
+    return true;
+}
+
 // Reads one line of any length into `into`, LF or CR LF ending it (kept as
 // LF); a 0x1A byte ends the file's text. False when no character was left.
-bool readRawLine(const LexState& ls, Level& in, std::string& into)
+bool readRawLine(LexState& ls, Level& in, LineText& into)
 {
-    into.clear();
     if (in.ended)
         return false;
+    if (takeWholeLine(ls, in, into))
+        return true;
+    into.store.clear();
     try {
-        return readLineInto(ls, in, into);
+        bool read = readLineInto(ls, in, into.store);
+        into.text = into.store;
+        into.level = -1;
+        return read;
     } catch (const std::bad_alloc&) {
         reportError(ls, "unable to get memory\n");
     }
 }
 
-// The previous line is the current one without its line end.
+// The previous line is the current one without its line end; unless it is
+// kept by copy, the current line's store is handed over.
 void keepAsPrevious(LexState& ls, bool byCopy)
 {
-    if (byCopy)
-        ls.previous.assign(ls.line);
-    else
-        ls.previous.swap(ls.line);
-    if (!ls.previous.empty() && ls.previous.back() == '\n')
-        ls.previous.pop_back();
+    std::string_view text = ls.line.text;
+    if (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    if (ls.line.level >= 0) {
+        ls.previous.text = text;
+        ls.previous.level = ls.line.level;
+    } else if (byCopy) {
+        setStore(ls.previous, text);
+    } else {
+        ls.previous.store.swap(ls.line.store);
+        ls.previous.text = std::string_view(ls.previous.store).substr(0, text.size());
+        ls.previous.level = -1;
+    }
 }
 
-// The string's terminating NUL ends the blanks at the end of the line.
+// The next line becomes the current one.
+void takeNextLine(LexState& ls)
+{
+    LineText& next = ls.next;
+    if (next.level >= 0) {
+        ls.line.text = next.text;
+        ls.line.level = next.level;
+        return;
+    }
+    ls.line.store.swap(next.store);
+    ls.line.text = ls.line.store;
+    ls.line.level = -1;
+}
+
+// Blanks from p; the line's LF or NUL ends them (see the scanner).
 std::size_t skipBlanks(const LexState& ls, std::size_t p)
 {
-    const char* line = ls.line.data();
-    while (isBlank(line[p]))
-        ++p;
+    const char* line = ls.line.text.data();
+    if (p < ls.line.text.size()) {
+        while (isBlank(line[p]))
+            ++p;
+    }
     return p;
 }
 
@@ -213,7 +272,7 @@ std::size_t skipBlanks(const LexState& ls, std::size_t p)
 // then the file name up to a tab, CR, LF or the end of the line.
 void takeIncludeLine(LexState& ls)
 {
-    const std::string& line = ls.line;
+    std::string_view line = ls.line.text;
     std::size_t p = 1;
     if (ls.level == 1)
         includeError(ls, p, "cannot handle nested includes");
@@ -248,17 +307,17 @@ void takeIncludeLine(LexState& ls)
 
 // ---- tokens
 //
-// The scanner reads the current line by index. The string's terminating NUL
-// has no class, so it ends every loop over a class of characters at the end
-// of the line; a NUL byte within the line ends them as any invalid character.
+// The scanner reads the current line by index. A line ends with its LF, or
+// is followed by its store's NUL; neither has a class, so every loop over a
+// class of characters that starts within the line ends there. A NUL byte
+// within the line ends them as any invalid character.
 
 // What the first character of a token begins.
-enum Start : std::uint8_t { kInvalidStart, kNulStart, kLineEndStart, kQuoteStart, kHashStart, kCommaStart,
+enum Start : std::uint8_t { kInvalidStart, kLineEndStart, kQuoteStart, kHashStart, kCommaStart,
                             kWordStart, kNumberStart };
 
 constexpr std::array<std::uint8_t, 256> kStarts = [] {
     std::array<std::uint8_t, 256> starts{};
-    starts['\0'] = kNulStart;
     starts['\n'] = starts['\r'] = kLineEndStart;
     starts['"'] = kQuoteStart;
     starts['#'] = kHashStart;
@@ -274,7 +333,7 @@ constexpr std::array<std::uint8_t, 256> kStarts = [] {
 
 int scanWord(LexState& ls, std::size_t& p)
 {
-    const char* line = ls.line.data();
+    const char* line = ls.line.text.data();
     std::size_t end = p;
     while (isWordChar(line[end]))
         ++end;
@@ -304,7 +363,7 @@ int stopAtInvalid(LexState& ls)
 
 int scanNumber(LexState& ls, std::size_t& p)
 {
-    const char* line = ls.line.data();
+    const char* line = ls.line.text.data();
     bool hex = line[p] == '0' && line[p + 1] == 'x';
     std::int32_t v = 0;
     bool tooBig = false;
@@ -334,10 +393,10 @@ int scanNumber(LexState& ls, std::size_t& p)
 
 int scanString(LexState& ls, std::size_t& p)
 {
-    std::size_t close = ls.line.find('"', p + 1);
+    std::size_t close = ls.line.text.find('"', p + 1);
     if (close == std::string::npos)
         reportError(ls, "no close quote in string");
-    ls.text = std::string_view(ls.line).substr(p + 1, close - p - 1);
+    ls.text = ls.line.text.substr(p + 1, close - p - 1);
     p = close + 1;
     return TOK_STRING;
 }
@@ -349,14 +408,16 @@ int scanHash(LexState& ls, std::size_t& p)
         readLine(ls);
         return kRescan;
     }
-    p = ls.line.size();
+    p = ls.line.text.size();
     return TOK_EOL;
 }
 
 // One token from position p, or kRescan after a comment line was passed.
 int scanFrom(LexState& ls, std::size_t& p)
 {
-    switch (kStarts[static_cast<unsigned char>(ls.line[p])]) {
+    if (p == ls.line.text.size())
+        return TOK_EOL;
+    switch (kStarts[static_cast<unsigned char>(ls.line.text[p])]) {
     case kWordStart:
         return scanWord(ls, p);
     case kNumberStart:
@@ -371,10 +432,6 @@ int scanFrom(LexState& ls, std::size_t& p)
         return scanString(ls, p);
     case kHashStart:
         return scanHash(ls, p);
-    case kNulStart:
-        if (p == ls.line.size())
-            return TOK_EOL;
-        break;
     default:
         break;
     }
@@ -395,10 +452,11 @@ int readLine(LexState& ls)
         if (ls.ended)
             return -1;
         Level& in = ls.levels[static_cast<std::size_t>(ls.level)];
-        if (!readRawLine(ls, in, ls.nextLine)) {
+        if (!readRawLine(ls, in, ls.next)) {
             if (in.count > 0)
                 keepAsPrevious(ls, true);
             if (ls.level == 1) {
+                releaseChunk(ls, 1);
                 in.file.close();
                 ls.level = 0;
                 continue;
@@ -408,11 +466,11 @@ int readLine(LexState& ls)
         }
         if (in.count > 0)
             keepAsPrevious(ls, false);
-        ls.line.swap(ls.nextLine);
+        takeNextLine(ls);
         ls.scanPos = 0;
         ls.startOfLine = true;
         ++in.count;
-        if (ls.line[0] == '@') {
+        if (ls.line.text[0] == '@') {
             takeIncludeLine(ls);
             continue;
         }
@@ -427,7 +485,7 @@ int scanToken(LexState& ls)
             return kEndOfInput;
         ls.text = {};
         std::size_t p = skipBlanks(ls, ls.scanPos);
-        if (ls.startOfLine && (p == ls.line.size() || ls.line[p] == '\n')) {
+        if (ls.startOfLine && (p == ls.line.text.size() || ls.line.text[p] == '\n')) {
             readLine(ls);  // a blank line
             continue;
         }
@@ -499,11 +557,11 @@ void printContext(const LexState& ls)
     if (ls.level == 1)
         err.print("include file <%s>\n", ls.includeName);
     if (count > 1)
-        err.print("[%d] %s\n", count - 1, ls.previous);
+        err.print("[%d] %s\n", count - 1, ls.previous.text);
     // The caret line: the text before the scan position, "^", the rest of the
     // line up to its line feed; a caret past the line feed stands in front of
     // it, and the line feed follows, so that an empty line comes after.
-    std::string_view shown = ls.line;
+    std::string_view shown = ls.line.text;
     if (!shown.empty() && shown.back() == '\n')
         shown.remove_suffix(1);
     if (ls.scanPos > shown.size()) {

@@ -37,13 +37,22 @@ struct NameQueue {
     std::size_t count = 0;
 };
 
+// A line's text: a view into the chunk of a level when the chunk holds the
+// line whole, with a byte after its LF; otherwise a copy in its own store,
+// with the store's NUL after it. A view is copied before its chunk is given up.
+struct LineText {
+    std::string_view text;
+    int level = -1;  // whose chunk holds the text; -1: the store
+    std::string store;
+};
+
 // Everything the lexer knows of one compilation; a new one starts it afresh.
 struct LexState {
     std::array<Level, 2> levels;
     int level = 0;
-    std::string line;         // the current line, its LF (if any) included
-    std::string previous;     // the line before it, without its line end
-    std::string nextLine;     // where the next line is read, then swapped in
+    LineText line;            // the current line, its LF (if any) included
+    LineText previous;        // the line before it, without its line end
+    LineText next;            // where the next line is read
     std::size_t scanPos = 0;  // just after the last token handed to the parser
     std::string includeName;
     bool ended = false;       // the main file is exhausted
