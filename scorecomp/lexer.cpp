@@ -99,11 +99,18 @@ constexpr std::array<LetterGroup, 26> kKeywordIndex = makeKeywordIndex();
 // give the same number exactly when they are the same in any case.
 constexpr std::size_t kPackedMax = 8;
 
+constexpr std::array<std::uint8_t, 256> kUpperCase = [] {
+    std::array<std::uint8_t, 256> upper{};
+    for (std::size_t c = 0; c < upper.size(); ++c)
+        upper[c] = static_cast<std::uint8_t>(upperOf(static_cast<int>(c)));
+    return upper;
+}();
+
 constexpr std::uint64_t packUpper(std::string_view word)
 {
     std::uint64_t packed = 0;
     for (char c : word)
-        packed = packed << 8 | static_cast<std::uint8_t>(upperOf(c));
+        packed = packed << 8 | kUpperCase[static_cast<unsigned char>(c)];
     return packed;
 }
 
@@ -218,23 +225,37 @@ bool readRawLine(LexState& ls, Level& in, LineText& into)
     }
 }
 
+// The current line's text without its line end.
+std::string_view lineWithoutEnd(const LineText& line)
+{
+    std::string_view text = line.text;
+    if (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    return text;
+}
+
+// A line of its own store is copied, or its store handed over. Kept out of
+// line, so that the view's few stores are made in readLine itself.
+[[gnu::noinline]] void keepStoredAsPrevious(LexState& ls, bool byCopy)
+{
+    std::string_view text = lineWithoutEnd(ls.line);
+    if (byCopy) {
+        setStore(ls.previous, text);
+        return;
+    }
+    ls.previous.store.swap(ls.line.store);
+    ls.previous.text = std::string_view(ls.previous.store).substr(0, text.size());
+    ls.previous.level = -1;
+}
+
 // The previous line is the current one without its line end; unless it is
 // kept by copy, the current line's store is handed over.
 void keepAsPrevious(LexState& ls, bool byCopy)
 {
-    std::string_view text = ls.line.text;
-    if (!text.empty() && text.back() == '\n')
-        text.remove_suffix(1);
-    if (ls.line.level >= 0) {
-        ls.previous.text = text;
-        ls.previous.level = ls.line.level;
-    } else if (byCopy) {
-        setStore(ls.previous, text);
-    } else {
-        ls.previous.store.swap(ls.line.store);
-        ls.previous.text = std::string_view(ls.previous.store).substr(0, text.size());
-        ls.previous.level = -1;
-    }
+    if (ls.line.level < 0)
+        return keepStoredAsPrevious(ls, byCopy);
+    ls.previous.text = lineWithoutEnd(ls.line);
+    ls.previous.level = ls.line.level;
 }
 
 // The next line becomes the current one.

@@ -34,9 +34,8 @@ std::int16_t writtenLength(std::uint16_t dur)
     return static_cast<std::int16_t>(dur == 0 ? 0 : static_cast<std::uint16_t>(dur - 1));
 }
 
-void writeEvent(const VoiceEvent& e)
+void writeEvent(common::TextOut& out, const VoiceEvent& e)
 {
-    common::TextOut& out = common::out();
     auto tick = static_cast<std::uint32_t>(e.time);
     switch (e.kind) {
     case kNoteEvent:
@@ -95,8 +94,9 @@ void writeStream(std::int16_t track, const EventList& list)
 {
     common::out().print("%d\n", track);
     common::out().print("%ld\n", static_cast<std::uint32_t>(list.events.size()));
+    common::TextOut& out = common::out();
     for (const VoiceEvent& e : list.events)
-        writeEvent(e);
+        writeEvent(out, e);
 }
 
 void writeMaps(SongMaps& song, std::int16_t scale)

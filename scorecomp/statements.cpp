@@ -22,14 +22,6 @@ const ValueNode* pairAt(const Builder& b, std::int16_t node)
     return pair ? &b.nodePool[static_cast<std::size_t>(node)] : nullptr;
 }
 
-std::int16_t newNode(Builder& b, ValueNode node)
-{
-    if (b.nodeCount == kNodePoolSize)
-        reportError(b.lex, "expression too big, out of tree nodes");
-    b.nodePool[static_cast<std::size_t>(b.nodeCount)] = node;
-    return static_cast<std::int16_t>(b.nodeCount++);
-}
-
 // A value in score time units, in ticks: full width for times, 16 bits for lengths.
 std::int32_t ticksOf(const Builder& b, std::int16_t units) { return std::int32_t{units} * b.scale; }
 std::uint16_t lengthOf(const Builder& b, std::int16_t units) { return static_cast<std::uint16_t>(ticksOf(b, units)); }
@@ -80,14 +72,7 @@ void traceTie(const Builder& b, const VoiceEvent& note)
 
 }  // namespace
 
-void resetNodes(Builder& b) { b.nodeCount = 0; }
-
-std::int16_t newLeaf(Builder& b, std::int16_t value) { return newNode(b, {kLeaf, 0, value}); }
-
-std::int16_t newPair(Builder& b, std::int16_t first, std::int16_t second)
-{
-    return newNode(b, {kPair, first, second});
-}
+void reportNoNode(const Builder& b) { reportError(b.lex, "expression too big, out of tree nodes"); }
 
 std::int32_t currentTime(const Builder& b) { return static_cast<std::int32_t>(b.voiceTime); }
 

@@ -78,9 +78,24 @@ struct Builder {
     SongMaps song;
 };
 
-void resetNodes(Builder& b);
-std::int16_t newLeaf(Builder& b, std::int16_t value);
-std::int16_t newPair(Builder& b, std::int16_t first, std::int16_t second);
+// The value nodes of the current statement: one is made for every value the
+// parser reads, so these are inline.
+[[noreturn]] void reportNoNode(const Builder& b);
+
+inline std::int16_t newNode(Builder& b, ValueNode node)
+{
+    if (b.nodeCount == kNodePoolSize)
+        reportNoNode(b);
+    b.nodePool[static_cast<std::size_t>(b.nodeCount)] = node;
+    return static_cast<std::int16_t>(b.nodeCount++);
+}
+
+inline void resetNodes(Builder& b) { b.nodeCount = 0; }
+inline std::int16_t newLeaf(Builder& b, std::int16_t value) { return newNode(b, {kLeaf, 0, value}); }
+inline std::int16_t newPair(Builder& b, std::int16_t first, std::int16_t second)
+{
+    return newNode(b, {kPair, first, second});
+}
 
 void startTrack(Builder& b, bool named);
 void endTrack(Builder& b);
