@@ -81,8 +81,10 @@ st_varsA defaultVars()
 }
 
 static constexpr EventKind kEventKinds[] = {
-    {'N', 0x90, 3}, {'K', 0xA0, 2}, {'C', 0xB0, 2}, {'P', 0xC0, 1},
-    {'M', 0xD0, 1}, {'W', 0xE0, 2}, {'X', 0xF0, 1},
+    {'N', workfile::kNoteKind, 3},        {'K', workfile::kKeyPressureKind, 2},
+    {'C', workfile::kControllerKind, 2},  {'P', workfile::kProgramKind, 1},
+    {'M', workfile::kChannelPressureKind, 1}, {'W', workfile::kPitchWheelKind, 2},
+    {'X', workfile::kSystemKind, 1},
 };
 
 std::span<const EventKind> eventKinds()

@@ -34,8 +34,6 @@ void closeAll(Conversion& c, Partial partial)
     quit(1);
 }
 
-}  // namespace
-
 // A target whose extension names another kind of file than the converter writes.
 void refuseOtherKind(const Conversion& c)
 {
@@ -52,6 +50,8 @@ bool targetIsSource(const Conversion& c)
 {
     return c.names.target != kStandardStream && sameFile(c.source.fd(), c.names.target);
 }
+
+}  // namespace
 
 void startConversion(Conversion& c, int argc, char** argv)
 {

@@ -273,8 +273,8 @@ public:
     }
 
     template <FormatText F, typename... Args>
-        requires(formatFits<Args...>(Format<F>::text))
     void print(Format<F>, const Args&... args)
+        requires(formatFits<Args...>(Format<F>::text))
     {
         using Plan = Format<F>;
         const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};

@@ -4,10 +4,10 @@
 # Each program's facts, by its name: its dictionary (named by its input's
 # format), the extension of its input files, the bytes its seeds end with, and
 # below its driver line. The programs are those of the build (read_programs).
-declare -A dictionary_of=([wrkexport]=work [wrkcopyist]=work [wrkmidi]=work [wrkroll]=work [wrkimport]=ascii
+declare -A dictionary_of=([wrkexport]=work [wrkcopyist]=work [wrkmidi]=work [wrkroll]=work [wrkxml]=work [wrkimport]=ascii
   [scorecomp]=score [smfscore]=midi)
 # Input files carry the extension the program expects; converters add it when missing.
-declare -A extension_of=([wrkexport]=WRK [wrkcopyist]=WRK [wrkmidi]=WRK [wrkroll]=WRK [wrkimport]=ASC [scorecomp]=sc
+declare -A extension_of=([wrkexport]=WRK [wrkcopyist]=WRK [wrkmidi]=WRK [wrkroll]=WRK [wrkxml]=WRK [wrkimport]=ASC [scorecomp]=sc
   [smfscore]=mid)
 # wrkcopyist reads its clef keys from the same bytes: keys after the end record.
 # shellcheck disable=SC2034 # read by fuzz/campaign
@@ -35,7 +35,7 @@ prepare_folder() {
   mkdir -p "$work"
   cp "$made/inc.sc" "$made/notes.sc" "$work/"
   printf '@include inc.sc\n' >"$work/self.sc"
-  for ext in ASC WRK STR MID SVG; do ln -sf /dev/null "$work/null.$ext"; done
+  for ext in ASC WRK STR MID SVG musicxml; do ln -sf /dev/null "$work/null.$ext"; done
   ln -sf /dev/stdin "$work/stdin.WRK"
 }
 
@@ -57,6 +57,9 @@ driver_of() {
     # The odd variant asks for the largest scale, where small files make endless pictures.
     wrkroll) ((variant % 2)) && echo "-f $input -- $bin/wrkroll -q 1000 -d 1 $input $work/null.SVG" ||
       echo "-f $input -- $bin/wrkroll $input $work/null.SVG" ;;
+    # The odd variant takes a fixed grid and a small division, where measures are shortest.
+    wrkxml) ((variant % 2)) && echo "-f $input -- $bin/wrkxml -g 16 -d 1 $input $work/null.musicxml" ||
+      echo "-f $input -- $bin/wrkxml $input $work/null.musicxml" ;;
     scorecomp) ((variant % 2)) && echo "-f $input -- $bin/scorecomp -d -m -s 3 -p 7 $input" ||
       echo "-f $input -- $bin/scorecomp $input" ;;
     smfscore) ((variant % 2)) && echo "-f $input -- $bin/smfscore -t -d -c -p 3 $input" ||

@@ -36,6 +36,8 @@ const Program kPrograms[] = {
      "Quimbala (TM) Release 2.0 .WRK ===> .MID File Conversion Utility"},
     {"wrkroll", "usage: wrkroll [-q pixels] [-d division] [work-file [svg-file]]\n",
      "Quimbala (TM) Release 2.0 .WRK ===> .SVG Piano Roll Utility"},
+    {"wrkxml", "usage: wrkxml [-d division] [-g grid] [work-file [musicxml-file]]\n",
+     "Quimbala (TM) Release 2.0 .WRK ===> MusicXML Score Utility"},
 };
 
 // Every program of the build has its row, and every row is a program of the build.

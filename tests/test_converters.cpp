@@ -98,6 +98,7 @@ struct Converter {
     Message unreadable;  // for a file that is none of its kind
     std::string written;  // the target converted from the valid source, or what precedes the source's name in it
     bool writtenNamesTheSource = false;
+    bool writtenHolds = false;  // `written` stands somewhere in the target (its title changes with the name)
     const char* answers = "";  // standard input after the names for a song: the clef keys
 };
 
@@ -189,6 +190,23 @@ const Converter kConverters[] = {
      // The picture's title is the work file's name as it was given.
      .written = "<title>",
      .writtenNamesTheSource = true},
+    {.program = "wrkxml",
+     .banner = "\nQuimbala (TM) Release 2.0 .WRK ===> MusicXML Score Utility\n"
+               "Part of the Quimbala song tools.\n\n"
+               "Scores are written in MusicXML 4.0, one part per track.\n\n",
+     .source = &kWorkFile,
+     .sourcePrompt = "SOURCE Work File",
+     .targetPrompt = "TARGET MusicXML File",
+     .targetExtension = "musicxml",
+     .writes = "a MusicXML",
+     .defaultShowsFolder = true,
+     .wording = {"ERROR: ", " ", "\a\n"},
+     .cannotOpenSource = "Cannot open Quimbala file",
+     .cannotOpenTarget = "Cannot open MusicXML file",
+     .cannotWriteTarget = "Cannot write MusicXML file",
+     .unreadable = {"Not a Quimbala 2.0 file", false},
+     .written = "<score-partwise version=\"4.0\">",
+     .writtenHolds = true},
 };
 
 std::string lower(std::string s)
@@ -264,6 +282,8 @@ TEST_P(Converters, NamesFromArgumentsAndPrompts)
         std::string written = readFile(dir / k.target);
         if (c().writtenNamesTheSource) {
             EXPECT_NE(written.find(c().written + k.source), std::string::npos) << k.what;
+        } else if (c().writtenHolds) {
+            EXPECT_NE(written.find(c().written), std::string::npos) << k.what;
         } else {
             EXPECT_EQ(written, c().written) << k.what;
         }
@@ -443,7 +463,7 @@ TEST_P(Converters, ADashIsTheStandardStreams)
         EXPECT_FALSE(fileExists(dir / target("piped")));
     } else {
         EXPECT_EQ(r.status, 0) << r.err;
-        if (!c().writtenNamesTheSource) {
+        if (!c().writtenNamesTheSource && !c().writtenHolds) {
             EXPECT_TRUE(readFile(dir / target("piped")) == product);
         }
     }
@@ -554,7 +574,7 @@ TEST_P(Targets, EveryFailureLeavesTheTargetAsItWas)
         std::string source;  // empty: no source file at all
         bool folder = false;
         rlim_t fileLimit = RLIM_INFINITY;
-        std::string answers = "";
+        std::string answers{};
     } cases[] = {
         {"no source", true, ""},
         {"a folder", true, "", true},
@@ -562,7 +582,7 @@ TEST_P(Targets, EveryFailureLeavesTheTargetAsItWas)
         {"a cut work file", workFile, whole.substr(0, whole.size() / 2)},
         {"a fatal error before the first record", !workFile, "[TRACK]\nno names here\n"},
         {"a disk that fills", true, whole, false, 4096},
-        {"the end of the input at a clef", std::string(c().answers) != "", whole, false, RLIM_INFINITY, "x"},
+        {"the end of the input at a clef", !std::string_view(c().answers).empty(), whole, false, RLIM_INFINITY, "x"},
     };
     for (const auto& k : cases) {
         if (!k.applies)

@@ -288,10 +288,20 @@ TEST_F(WrkMidi, TrackNamesComeFromTheLastTrackStatsRecordWhereverItStands)
          {{"0, Text_t, \"Strings\"", "0, End_track"}}},
         {"another track's names", WorkBuilder().trackStats(4, "Bass", "", 0, 0, 0, 0, 0).trackEvents(3, {}),
          {{"0, End_track"}}},
-        {"two records of one track are two tracks",
-         WorkBuilder().trackStats(3, "Drums", "", 0, 0, 0, 0, 0).trackEvents(3, {note}).trackEvents(3, {}),
+        {"two records of one track that another record parts are two tracks",
+         WorkBuilder().trackStats(3, "Drums", "", 0, 0, 0, 0, 0).trackEvents(3, {note}).trackStats(9, "", "", 0, 0, 0, 0, 0).trackEvents(3, {}),
          {{"0, Title_t, \"Drums\"", "0, Note_on_c, 0, 60, 100", "10, Note_off_c, 0, 60, 64", "10, End_track"},
           {"0, Title_t, \"Drums\"", "0, End_track"}}},
+        {"records of one track in a row are one track, their events in time order",
+         WorkBuilder()
+             .trackStats(3, "Long", "", 0, 0, 0, 0, 0)
+             .trackEvents(3, {{20, 0x90, 62, 90, 10}})
+             .trackEvents(3, {{0, 0x90, 60, 100, 25}})
+             .trackEvents(3, {})
+             .trackEvents(4, {}),
+         {{"0, Title_t, \"Long\"", "0, Note_on_c, 0, 60, 100", "20, Note_on_c, 0, 62, 90", "25, Note_off_c, 0, 60, 64",
+           "30, Note_off_c, 0, 62, 64", "30, End_track"},
+          {"0, End_track"}}},
     };
     for (const auto& c : cases) {
         RunResult r = convert(WorkBuilder(c.work).end().str());

@@ -1,8 +1,7 @@
 // wrkroll: the picture of small work files read back element by element (the
 // notes' rectangles by position, size, colour and opacity; the barlines,
 // measure numbers, octaves and tempi), every picture also parsed by xmllint
-// and rendered by rsvg-convert; its options and failures; the XML text of
-// names and file names.
+// and rendered by rsvg-convert; its options and failures.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,7 +11,6 @@
 
 #include "support/run.hpp"
 #include "fixtures/work.hpp"
-#include "wrkroll/xmltext.hpp"
 
 using namespace fixtures;
 using namespace testsupport;
@@ -205,14 +203,14 @@ TEST_F(WrkRoll, NotesAreRectanglesByTimeKeyTrackAndVelocity)
         {"fractions of a pixel, and a note of no length is a pixel wide",
          WorkBuilder().trackEvents(0, {note(1, 60, 127, 7), note(3, 60, 127, 0), note(4000000, 60, 127, 2)}).end().str(),
          {{"40.2", "72", "1.4", "6", kRed, "1"}, {"40.6", "72", "1", "6", kRed, "1"}, {"800040", "72", "1", "6", kRed, "1"}}},
-        {"several tracks, and events that are no notes",
+        {"several tracks, two records in a row of one of them, and events that are no notes",
          WorkBuilder()
              .trackEvents(1, {{0, 0xB0, 7, 100, 0}, note(0, 48, 127, 60), {10, 0xC0, 5, 0, 0}, {20, 0x80, 60, 64, 30}})
              .trackEvents(1, {note(60, 50, 127, 60), {0, 0xF0, 0x90, 60, 100}})
              .trackEvents(9, {note(120, 49, 127, 60, 15)})
              .end()
              .str(),
-         {{"40", "84", "12", "6", kRed, "1"}, {"52", "72", "12", "6", kGreen, "1"}, {"64", "78", "12", "6", kBlue, "1"}}},
+         {{"40", "84", "12", "6", kRed, "1"}, {"52", "72", "12", "6", kRed, "1"}, {"64", "78", "12", "6", kGreen, "1"}}},
         {"the 17th track has the first track's colour", seventeen.end().str(), seventeenRects},
     };
     for (const auto& c : cases) {
@@ -273,6 +271,31 @@ TEST_F(WrkRoll, BarlinesMeasureNumbersOctavesAndTempi)
     EXPECT_EQ(barlinesOf(elements).size(), 9u);
     EXPECT_EQ(barlinesOf(elements).back(), 40 + 9 * 96);
     EXPECT_EQ(textsIn(elements, "measure-numbers"), (std::vector<std::string>{"42 1", "426 5", "810 9"}));
+}
+
+// A track too long for one record is stored as records of its number in a
+// row: one legend row. Any record between them parts them.
+TEST_F(WrkRoll, RecordsOfOneTrackInARowAreOneLegendRow)
+{
+    std::string work = WorkBuilder()
+                           .trackEvents(5, {note(0, 60, 100, 120)})
+                           .trackEvents(5, {note(120, 62, 100, 120), note(240, 64, 100, 120)})
+                           .trackEvents(5, {})
+                           .trackStats(5, "Tune", "", 0, 0, 0, 0, 0)
+                           .trackEvents(5, {note(0, 67, 100, 120)})
+                           .trackEvents(6, {note(0, 48, 100, 120)})
+                           .trackEvents(5, {note(0, 69, 100, 120)})
+                           .end()
+                           .str();
+    RunResult r = draw(work);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(textsIn(elements, "legend"),
+              (std::vector<std::string>{"26 Track 5: Tune (3 notes)", "26 Track 5: Tune (1 note)", "26 Track 6 (1 note)",
+                                        "26 Track 5: Tune (1 note)"}));
+    std::vector<std::string> fills;
+    for (const Rect& rect : notesOf(elements))
+        fills.push_back(rect.fill);
+    EXPECT_EQ(fills, (std::vector<std::string>{kRed, kRed, kRed, kGreen, kBlue, "#f58231"}));
 }
 
 TEST_F(WrkRoll, TheLegendNamesEveryTrackEventsRecord)
@@ -505,37 +528,6 @@ TEST_F(WrkRoll, AnEndlessPictureIsDrawnSmaller)
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(barlinesOf(elements), (std::vector<double>{43, 46, 49, 52, 55, 58, 61, 64, 67, 70}));
-}
-
-TEST(WrkRollText, NamesAreLatin1AndFileNamesUtf8)
-{
-    const struct {
-        std::string bytes;
-        std::string latin1;
-        std::string utf8;
-    } cases[] = {
-        {"plain 123", "plain 123", "plain 123"},
-        {"<&>\"'", "&lt;&amp;&gt;&quot;&apos;", "&lt;&amp;&gt;&quot;&apos;"},
-        {"\t\n\r", "&#9;&#10;&#13;", "&#9;&#10;&#13;"},
-        {std::string("\x00\x01\x1F\x20\x7F", 5), "??? \x7F", "??? \x7F"},
-        {"\xE9\xFF\x80", "\xC3\xA9\xC3\xBF\xC2\x80", "\xC3\xA9\xC3\xBF\xC2\x80"},
-        {"\xC3\xA9", "\xC3\x83\xC2\xA9", "\xC3\xA9"},
-        {"\xE2\x99\xA9\xF0\x9F\x8E\xB5", "\xC3\xA2\xC2\x99\xC2\xA9\xC3\xB0\xC2\x9F\xC2\x8E\xC2\xB5", "\xE2\x99\xA9\xF0\x9F\x8E\xB5"},
-        // Overlong, surrogate, cut short, beyond U+10FFFF, U+FFFE: each byte as Latin-1.
-        {"\xC0\xAF", "\xC3\x80\xC2\xAF", "\xC3\x80\xC2\xAF"},
-        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
-        {"\xE2\x99", "\xC3\xA2\xC2\x99", "\xC3\xA2\xC2\x99"},
-        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
-        {"\xEF\xBF\xBE", "\xC3\xAF\xC2\xBF\xC2\xBE", "\xC3\xAF\xC2\xBF\xC2\xBE"},
-    };
-    for (const auto& c : cases) {
-        std::string latin1, utf8;
-        wrkroll::appendLatin1(latin1, c.bytes);
-        wrkroll::appendUtf8(utf8, c.bytes);
-        EXPECT_EQ(latin1, c.latin1) << c.bytes;
-        EXPECT_EQ(utf8, c.utf8) << c.bytes;
-    }
-    EXPECT_EQ(wrkroll::shownLength("a&amp;\xC3\xA9&#10;b"), 5u);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ MeasureMap::MeasureMap(std::span<const st_meter20> entries, std::uint16_t divisi
 std::uint64_t MeasureMap::measureLength32(const Meter& meter) const
 {
     // numerator x 4 x division / 2^den ticks, times 32.
-    return meter.numerator * 4 * division_ * kThirtySeconds >> meter.denCode;
+    return std::uint64_t{meter.numerator} * 4 * division_ * kThirtySeconds >> meter.denCode;
 }
 
 std::uint64_t MeasureMap::measureStart32(std::uint32_t m) const

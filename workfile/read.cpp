@@ -146,6 +146,15 @@ TrackEventsHead readTrackEventsHead(RecordBody& body)
     return head;
 }
 
+TrackEventsHead readTrackEventsHeadQuietly(RecordBody& body)
+{
+    TrackEventsHead head;
+    head.tnum = readWord(body);
+    std::uint32_t announced = readWord(body);
+    head.numEvents = static_cast<std::uint16_t>(std::min<std::uint64_t>(announced, body.left() / kEventSize));
+    return head;
+}
+
 std::uint16_t readTempoCount(RecordBody& body)
 {
     return static_cast<std::uint16_t>(countHeld(body, readWord(body), kTempoSize, kTempoMapName, "entries"));

@@ -129,6 +129,8 @@ struct TrackEventsHead {
     std::uint16_t numEvents;
 };
 TrackEventsHead readTrackEventsHead(RecordBody& body);
+// The same without telling a cut, for a pass that has told it already.
+TrackEventsHead readTrackEventsHeadQuietly(RecordBody& body);
 std::uint16_t readTempoCount(RecordBody& body);
 std::uint16_t readMeterCount(RecordBody& body);
 // slot, len, autosend and the name; len cut to the data bytes the body holds.

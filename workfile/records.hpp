@@ -97,6 +97,22 @@ struct st_event_20 {
 inline constexpr std::size_t kEventSize = 8;
 inline constexpr std::uint32_t kTimeMask = 0xFFFFFF;
 
+// The kinds of event, the high four bits of a status byte; nothing below kNoteKind.
+inline constexpr std::uint8_t kKindMask = 0xF0;
+inline constexpr std::uint8_t kChannelMask = 0x0F;
+inline constexpr std::uint8_t kNoteKind = 0x90;
+inline constexpr std::uint8_t kKeyPressureKind = 0xA0;
+inline constexpr std::uint8_t kControllerKind = 0xB0;
+inline constexpr std::uint8_t kProgramKind = 0xC0;
+inline constexpr std::uint8_t kChannelPressureKind = 0xD0;
+inline constexpr std::uint8_t kPitchWheelKind = 0xE0;
+inline constexpr std::uint8_t kSystemKind = 0xF0;
+
+inline constexpr bool isNote(std::uint8_t stat)
+{
+    return (stat & kKindMask) == kNoteKind;
+}
+
 // Meter map entry, 12 bytes: res1 u32, meas u16, bpm u8, den u8 (power of two),
 // res2 u8, one padding byte, res3 u16.
 struct st_meter20 {

@@ -18,13 +18,6 @@ namespace {
 
 constexpr const char* kClefQuestion = "\nEnter clef for track %d\n<T>reble or <B>ass? ";
 constexpr const char* kNoTracksWarning = "Warning: there were no selected tracks, so nothing was converted.\n";
-constexpr std::uint8_t kNoteKind = 0x90;
-
-bool isNote(std::uint8_t stat)
-{
-    return (stat & 0xF0) == kNoteKind;
-}
-
 void writeNote(Copy& copy, const NoteRecord& note)
 {
     NoteBytes bytes = packNote(note);

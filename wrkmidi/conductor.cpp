@@ -45,18 +45,20 @@ void writeTempo(TrackBody& t, const st_tempo20& entry)
 
 void writeKey(Song& song, TrackBody& t)
 {
-    const Conductor& c = song.conductor;
-    if (!c.haveVars)
+    const Survey& s = song.survey;
+    if (!s.haveVars)
         return;
-    if (c.keySig >= keysig::kKeyCount)
+    if (s.keySig >= keysig::kKeyCount)
         return song.losses.add(Loss::KeyAbove11);
-    t.keySignature(0, keysig::signatureOfKey(c.keySig), false);
+    t.keySignature(0, keysig::signatureOfKey(s.keySig), false);
 }
 
 // Data that begins with F0 is a sysex message, closed by F7; any other goes
-// out as an escape, byte for byte.
-void writeSysex(TrackBody& t, const std::string& data)
+// out as an escape, byte for byte. A buffer without data is left out.
+void writeSysex(Song& song, TrackBody& t, const std::string& data)
 {
+    if (data.empty())
+        return song.losses.add(Loss::SysexEmpty);
     if (static_cast<std::uint8_t>(data.front()) != smf::kSysex)
         return t.sysex(0, smf::kSysexEscape, data);
     std::string message = data.substr(1);
@@ -94,14 +96,16 @@ std::vector<st_tempo20> temposWithin(Song& song, const TempoMap& tempos)
 
 void writeConductor(Song& song)
 {
-    MeasureMap measures(song.conductor.meters, song.division);
-    TempoMap tempoMap(song.conductor.tempos);
+    const Survey& survey = song.survey;
+    MeasureMap measures(survey.meter, song.division);
+    TempoMap tempoMap(survey.tempo);
+    song.losses.add(Loss::SysexNotSent, survey.sysexNotSent);
     song.losses.add(Loss::NotAMeter, measures.leftOut());
     song.losses.add(Loss::TempoOfBpm0, tempoMap.leftOut);
     std::vector<MeterChange> meters = metersWithin(song, measures);
     std::vector<st_tempo20> tempos = temposWithin(song, tempoMap);
 
-    std::uint32_t tracks = std::min(song.trackRecords, kMaxTrackChunks - 1) + 1;
+    std::size_t tracks = std::min<std::size_t>(survey.tracks.size(), kMaxTrackChunks - 1) + 1;
     smf::Bytes header;
     smf::putHeaderChunk(header, kFormat, static_cast<std::uint16_t>(tracks), song.division);
     song.fMidi.write(header.data(), header.size());
@@ -113,8 +117,8 @@ void writeConductor(Song& song)
     writeKey(song, t);
     for (; k < tempos.size() && tempos[k].tick == 0; ++k)
         writeTempo(t, tempos[k]);
-    for (const std::string& data : song.conductor.sysex)
-        writeSysex(t, data);
+    for (const std::string& data : survey.sysexSent)
+        writeSysex(song, t, data);
     while (m < meters.size() || k < tempos.size()) {
         if (k == tempos.size() || (m < meters.size() && meters[m].tick() <= tempos[k].tick))
             writeMeter(t, meters[m++]);

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         common::failConversion(conversion, workfile::kNotAWorkFile, "");
 
     wrkmidi::Song song(conversion, division);
-    wrkmidi::gatherSong(song);
+    wrkmidi::surveySong(song);
     wrkmidi::writeConductor(song);
     wrkmidi::writeTracks(song);
     common::finishConversion(conversion);

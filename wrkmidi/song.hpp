@@ -1,21 +1,21 @@
 // Work file to Standard MIDI File, in two passes over the work file: the
-// first gathers what the conductor track and the track names need (the maps,
-// the key, the sysex buffers to send, the track stats records, wherever they
-// stand) and passes over the events; the second writes one track chunk per
-// track events record, holding one track at a time. The state of one run is a
-// Song, handed to each phase.
+// first, a survey (see workfile/survey.hpp), finds what the conductor track
+// and the track names need (the maps, the key, the sysex buffers to send, the
+// track stats records, wherever they stand) and the tracks; the second writes
+// one track chunk per track, holding one track at a time. The state of one
+// run is a Song, handed to each phase.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/binfile.hpp"
 #include "common/converter.hpp"
 #include "smf/write.hpp"
 #include "workfile/read.hpp"
+#include "workfile/survey.hpp"
 
 namespace wrkmidi {
 
@@ -42,20 +42,6 @@ struct Losses {
     std::uint32_t of(Loss kind) const { return counts[static_cast<std::size_t>(kind)]; }
 };
 
-// What the conductor track is made of, in file order.
-struct Conductor {
-    std::vector<workfile::st_tempo20> tempos;
-    std::vector<workfile::st_meter20> meters;
-    bool haveVars = false;
-    std::uint8_t keySig = 0;           // of the last vars record
-    std::vector<std::string> sysex;    // the data of the buffers sent at the start
-};
-
-struct TrackNames {
-    std::string name1;
-    std::string name2;
-};
-
 // A Note Off still to come: at tick `off`, for the note written as the
 // `rank`-th event of its track.
 struct PendingOff {
@@ -77,12 +63,10 @@ struct Song {
     common::OutFile fMidi;
 
     // The first pass.
-    Conductor conductor;
-    std::unordered_map<std::uint16_t, TrackNames> names;  // by track number, the last record's
-    std::uint32_t trackRecords = 0;
+    workfile::Survey survey;
 
-    // The second pass: the track being written.
-    std::uint32_t tracksWritten = 0;
+    // The second pass: the track being written, from the records of its run.
+    workfile::TrackCursor cursor{survey};
     std::vector<workfile::st_event_20> events;
     std::vector<PendingOff> pending;  // a heap, the earliest first
     smf::TrackBody track;
@@ -94,10 +78,10 @@ struct Song {
 inline constexpr std::uint32_t kMaxTrackChunks = 65535;
 
 // The first pass, up to the end record; the source is left where it ended.
-void gatherSong(Song& song);
+void surveySong(Song& song);
 // The header chunk and the conductor track.
 void writeConductor(Song& song);
-// The second pass, from the start of the source: one track chunk per track events record.
+// The second pass, from the start of the source: one track chunk per track.
 void writeTracks(Song& song);
 // One line on standard error per kind of loss that occurred.
 void reportLosses(const Losses& losses);

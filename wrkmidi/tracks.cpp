@@ -1,5 +1,5 @@
-// The second pass: each track events record becomes a track chunk. The
-// events are taken in time order (stable); a note is a Note On and, `dur`
+// The second pass: each track becomes a track chunk, its events gathered
+// from the records it is made of. The events are taken in time order (stable); a note is a Note On and, `dur`
 // ticks later, a Note Off. At one tick the Note Offs of notes that began
 // earlier come first, in the order of their Note Ons, then the events stored
 // at that tick, a zero-length note's Note Off right after its Note On.
@@ -54,7 +54,7 @@ void writeNote(Song& song, const st_event_20& e, std::uint32_t rank, bool& clamp
 {
     std::uint8_t key = dataByte(e.data[0], clamped);
     std::uint8_t velocity = dataByte(e.data[1], clamped);
-    std::uint8_t off = static_cast<std::uint8_t>(kNoteOff | (e.stat & 0x0F));
+    std::uint8_t off = static_cast<std::uint8_t>(kNoteOff | (e.stat & kChannelMask));
     song.track.channel(e.time, e.stat, key, velocity);
     if (e.dur == 0)
         return song.track.channel(e.time, off, key, kNoteOffVelocity);
@@ -88,22 +88,24 @@ void writeEvent(Song& song, const st_event_20& e, std::uint32_t rank)
 
 void writeNames(Song& song, std::uint16_t tnum)
 {
-    auto found = song.names.find(tnum);
-    if (found == song.names.end())
-        return;
-    if (!found->second.name1.empty())
-        song.track.meta(0, smf::kTrackName, found->second.name1);
-    if (!found->second.name2.empty())
-        song.track.meta(0, smf::kText, found->second.name2);
+    const std::string& name1 = song.survey.name1Of(tnum);
+    const std::string& name2 = song.survey.name2Of(tnum);
+    if (!name1.empty())
+        song.track.meta(0, smf::kTrackName, name1);
+    if (!name2.empty())
+        song.track.meta(0, smf::kText, name2);
 }
 
-// The track's events in time order; the stored order stands among equal times.
 void readEvents(Song& song, RecordBody& body, unsigned count)
 {
-    song.events.clear();
     readEvents(body, count, [&song](std::span<const st_event_20> events) {
         song.events.insert(song.events.end(), events.begin(), events.end());
     });
+}
+
+// The track's events in time order; the stored order stands among equal times.
+void sortEvents(Song& song)
+{
     auto byTime = [](const st_event_20& a, const st_event_20& b) { return a.time < b.time; };
     if (!std::is_sorted(song.events.begin(), song.events.end(), byTime))
         std::stable_sort(song.events.begin(), song.events.end(), byTime);
@@ -111,12 +113,22 @@ void readEvents(Song& song, RecordBody& body, unsigned count)
 
 void writeTrack(Song& song, RecordBody& body)
 {
-    if (song.tracksWritten + 1 >= kMaxTrackChunks)
-        return song.losses.add(Loss::TrackBeyondHeader);
-    ++song.tracksWritten;
+    TrackCursor::Step step;
+    if (!song.cursor.next(step))
+        return;
+    if (step.row + 1 >= kMaxTrackChunks) {
+        if (step.first)
+            song.losses.add(Loss::TrackBeyondHeader);
+        return;
+    }
     TrackEventsHead head = readTrackEventsHead(body);
+    if (step.first)
+        song.events.clear();
     readEvents(song, body, head.numEvents);
+    if (!step.last)
+        return;
 
+    sortEvents(song);
     song.track.clear();
     song.pending.clear();
     writeNames(song, head.tnum);

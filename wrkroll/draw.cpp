@@ -8,15 +8,18 @@
 #include "wrkroll/grid.hpp"
 #include "wrkroll/roll.hpp"
 #include "wrkroll/svg.hpp"
-#include "wrkroll/xmltext.hpp"
+#include "xml/text.hpp"
 
 namespace wrkroll {
 
 using namespace workfile;
+using xml::appendLatin1;
+using xml::appendUtf8;
+using xml::shownLength;
 
 namespace {
 
-// The colours of the track events records, in file order, repeating.
+// The colours of the tracks, in file order, repeating.
 constexpr std::string_view kPalette[] = {
     "#e6194b", "#3cb44b", "#4363d8", "#f58231", "#911eb4", "#42d4f4", "#f032e6", "#469990",
     "#9a6324", "#800000", "#808000", "#000075", "#808080", "#ffe119", "#bfef45", "#000000",
@@ -64,7 +67,7 @@ std::string_view colourOf(std::size_t row)
 std::string legendLine(const Survey& survey, const TrackRow& track)
 {
     std::string text = "Track " + std::to_string(track.tnum);
-    const std::string& name = survey.nameOf(track.tnum);
+    const std::string& name = survey.name1Of(track.tnum);
     if (!name.empty()) {
         text += ": ";
         appendLatin1(text, name);
@@ -103,16 +106,15 @@ void drawNote(Roll& roll, const st_event_20& note)
 
 void drawTrack(Roll& roll, RecordBody& body)
 {
-    // The count the record announces; the survey holds the count its body holds.
-    readWord(body);
-    readWord(body);
-    if (roll.nextTrack >= roll.survey.tracks.size())
+    // The survey has told a record that holds fewer events than it announces.
+    TrackEventsHead head = readTrackEventsHeadQuietly(body);
+    TrackCursor::Step step;
+    if (!roll.cursor.next(step))
         return;
-    std::size_t row = roll.nextTrack++;
     put(roll, "<g class=\"track\" fill=\"");
-    put(roll, colourOf(row));
+    put(roll, colourOf(step.row));
     put(roll, "\">\n");
-    readEvents(body, roll.survey.tracks[row].events, [&roll](std::span<const st_event_20> events) {
+    readEvents(body, head.numEvents, [&roll](std::span<const st_event_20> events) {
         for (const st_event_20& event : events)
             if (isNote(event.stat))
                 drawNote(roll, event);

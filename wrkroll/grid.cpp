@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "workfile/maps.hpp"
-#include "wrkroll/measures.hpp"
+#include "workfile/measures.hpp"
 #include "wrkroll/svg.hpp"
 
 namespace wrkroll {

@@ -9,9 +9,12 @@
 #include <string>
 
 #include "wrkroll/options.hpp"
-#include "wrkroll/survey.hpp"
+#include "workfile/survey.hpp"
 
 namespace wrkroll {
+
+using workfile::Survey;
+using workfile::TrackRow;
 
 inline constexpr std::uint64_t kPixel = 100;  // hundredths
 inline constexpr std::uint64_t kWidestRoll = 1'000'000 * kPixel;

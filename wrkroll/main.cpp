@@ -5,7 +5,6 @@
 #include "workfile/loop.hpp"
 #include "wrkroll/options.hpp"
 #include "wrkroll/roll.hpp"
-#include "wrkroll/survey.hpp"
 
 namespace {
 
@@ -65,7 +64,8 @@ int main(int argc, char** argv)
         common::failConversion(conversion, workfile::kNotAWorkFile, "");
 
     wrkroll::Roll roll(conversion, settings);
-    wrkroll::surveyRecords(conversion, roll.survey);
+    if (workfile::surveySong(conversion.source, roll.survey, workfile::EventCuts::Tell) == workfile::RecordsEnd::Truncated)
+        common::sourceEndedEarly(conversion, workfile::kTruncatedFile);
     wrkroll::planRoll(roll);
     wrkroll::drawHead(roll);
     wrkroll::drawTracks(roll);

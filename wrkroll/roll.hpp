@@ -1,5 +1,5 @@
 // Work file to piano-roll picture in SVG. The source is read twice: a survey
-// (see survey.hpp) that fixes the picture's size, legend and maps, then a
+// (see workfile/survey.hpp) that fixes the picture's size, legend and maps, then a
 // pass that draws every note of every track events record as it reads it.
 // The state of one run is a Roll, handed to each step.
 #pragma once
@@ -12,7 +12,7 @@
 #include "common/converter.hpp"
 #include "wrkroll/layout.hpp"
 #include "wrkroll/options.hpp"
-#include "wrkroll/survey.hpp"
+#include "workfile/survey.hpp"
 
 namespace wrkroll {
 
@@ -30,7 +30,7 @@ struct Roll {
     Layout layout;
     std::string title;               // the work file's name, as XML text
     common::OutFile svg;
-    std::size_t nextTrack = 0;       // the legend row of the next track events record drawn
+    workfile::TrackCursor cursor{survey};  // the legend row of each track events record drawn
     std::array<std::string, 256> rowOfKey;  // the y of each key's row, as written
 };
 
@@ -43,10 +43,10 @@ void planRoll(Roll& roll);
 void drawHead(Roll& roll);
 
 // Reads the source again from its start and draws the notes of every track
-// events record, each record in its track's colour.
+// events record, each in its track's colour.
 void drawTracks(Roll& roll);
 
-// The legend, one row per track events record, and the end of the picture.
+// The legend, one row per track, and the end of the picture.
 void drawLegend(Roll& roll);
 
 }  // namespace wrkroll

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace wrkroll {
+namespace xml {
 
 // Bytes taken as Latin-1 characters (the names a work file holds).
 void appendLatin1(std::string& out, std::string_view bytes);
@@ -20,4 +20,4 @@ void appendUtf8(std::string& out, std::string_view bytes);
 // The number of characters the text shows, for estimating its width.
 std::size_t shownLength(std::string_view escaped);
 
-}  // namespace wrkroll
+}  // namespace xml

@@ -1,14 +1,14 @@
-// The measures of the meter map on the roll: where each begins, and the
-// first measure from a given one on that begins at or after a given time,
-// found without walking the measures between (a roll may hold a hundred
-// million measures of 1/32 while only those a pixel apart are drawn).
+// The measures of a meter map: where each begins, and the first measure from
+// a given one on that begins at or after a given time, found without walking
+// the measures between (a song may hold a hundred million measures of 1/32
+// while a picture draws only those a pixel apart).
 #pragma once
 
 #include <cstdint>
 
 #include "workfile/maps.hpp"
 
-namespace wrkroll {
+namespace workfile {
 
 class MeasureWalk {
 public:
@@ -32,4 +32,4 @@ private:
     const workfile::MeasureMap& map_;
 };
 
-}  // namespace wrkroll
+}  // namespace workfile

@@ -1,11 +1,11 @@
-#include "wrkroll/measures.hpp"
+#include "workfile/measures.hpp"
 
 #include <algorithm>
 #include <limits>
 
-namespace wrkroll {
+namespace workfile {
 
-using workfile::MeterChange;
+
 
 MeasureWalk::Run MeasureWalk::runOf(std::uint64_t m) const
 {
@@ -40,4 +40,4 @@ std::uint64_t MeasureWalk::firstFrom(std::uint64_t m, std::uint64_t start32) con
     }
 }
 
-}  // namespace wrkroll
+}  // namespace workfile

@@ -1,8 +1,8 @@
-#include "wrkroll/xmltext.hpp"
+#include "xml/text.hpp"
 
 #include <cstdint>
 
-namespace wrkroll {
+namespace xml {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::size_t shownLength(std::string_view escaped)
     return n;
 }
 
-}  // namespace wrkroll
+}  // namespace xml
