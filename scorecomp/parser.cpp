@@ -14,17 +14,14 @@ namespace {
 
 bool isValue(int token) { return token >= TOK_DECIMAL && token <= TOK_DURATION; }
 
-// A value token: its leaf is made before the next token is read.
-std::int16_t valueLeaf(Compilation& c) { return newLeaf(c.build, tokenValue(c.lex)); }
-
 std::int16_t value(Compilation& c)
 {
     if (!isValue(scanToken(c.lex)))
         syntaxError(c);
-    return valueLeaf(c);
+    return tokenValue(c.lex);
 }
 
-// A plain number (of POFF and SIG), decimal or hex, without a node.
+// A plain number (of POFF and SIG): decimal or hex.
 std::int16_t number(Compilation& c)
 {
     int token = scanToken(c.lex);
@@ -111,35 +108,36 @@ void keywordStatement(Compilation& c, const Form& form)
 
 // ---- notes: pitch, step or "step,length", an optional velocity
 
-// The pitch's leaf is made; the note is added once its line end has been
-// read, that is after the next line was read.
+// The pitch is read; the note is added once its line end has been read, that
+// is after the next line was read.
 void note(Compilation& c, std::int16_t pitch)
 {
-    std::int16_t duration = value(c);
+    NoteValues n;
+    n.pitch = pitch;
+    n.step = n.length = value(c);
     int token = scanToken(c.lex);
     if (token == TOK_COMMA) {
-        std::int16_t length = value(c);
-        duration = newPair(c.build, duration, length);
+        n.length = value(c);
+        n.paired = true;
         token = scanToken(c.lex);
     }
-    std::int16_t velocity = 0;
     if (isValue(token)) {
-        velocity = valueLeaf(c);
+        n.velocity = tokenValue(c.lex);
         lineEnd(c);
     } else if (token == TOK_EOL) {
         readLine(c.lex);
-        velocity = newLeaf(c.build, c.build.defaultVelocity);
+        n.velocity = c.build.defaultVelocity;
     } else {
         syntaxError(c);
     }
-    addNote(c.build, pitch, duration, velocity);
+    addNote(c.build, n);
 }
 
 // One statement from its first token.
 void statement(Compilation& c, int token)
 {
     if (isValue(token))
-        return note(c, valueLeaf(c));
+        return note(c, tokenValue(c.lex));
     if (token == TOK_NOTE || token == TOK_NOTED)
         return note(c, value(c));
     if (token < 0 || token >= kTokenCount || !kForms[static_cast<std::size_t>(token)].known)
@@ -170,7 +168,6 @@ void voiceHead(Compilation& c)
     startTrack(c.build, named);
 }
 
-// The value nodes are renewed after every statement, so each starts with none.
 void voice(Compilation& c)
 {
     voiceHead(c);
@@ -179,7 +176,6 @@ void voice(Compilation& c)
         if (token == TOK_END)
             break;
         statement(c, token);
-        resetNodes(c.build);
     }
     lineEnd(c);
     endTrack(c.build);
