@@ -519,8 +519,6 @@ int scanToken(LexState& ls)
     }
 }
 
-std::int16_t tokenValue(const LexState& ls) { return ls.value; }
-std::string_view tokenText(const LexState& ls) { return ls.text; }
 
 void pushName(LexState& ls, std::string_view name)
 {

@@ -75,8 +75,8 @@ int readLine(LexState& ls);
 // The next token's code, with its text and value set as the token requires.
 int scanToken(LexState& ls);
 
-std::int16_t tokenValue(const LexState& ls);
-std::string_view tokenText(const LexState& ls);
+inline std::int16_t tokenValue(const LexState& ls) { return ls.value; }
+inline std::string_view tokenText(const LexState& ls) { return ls.text; }
 // The name queue: a name joins it, dropping the oldest when two are held; the
 // oldest leaves it (the empty text when there is none).
 void pushName(LexState& ls, std::string_view name);
