@@ -86,9 +86,10 @@ def mutate(r, lines):
             tokens[at] = any_token
         else:
             tokens.insert(at, any_token)
-    text = ""
+    pieces = []
     for t in tokens:
-        text += t if t == "\n" or text.endswith("\n") or not text else " " + t
+        pieces.append(t if t == "\n" or not pieces or pieces[-1].endswith("\n") else " " + t)
+    text = "".join(pieces)
     if r.random() < 0.3:
         text = text.replace("\n", "\r\n")
     if r.random() < 0.2:
@@ -108,9 +109,10 @@ def big_score(r, work):
     """A score of 60 to 200 KB, so that lines and errors fall across the
     64 KB reads of the file, with a big include file now and then."""
     lines = ["VCO big"]
-    size = r.randrange(60000, 200000)
-    while sum(len(line) + 1 for line in lines) < size:
+    size, limit = 0, r.randrange(60000, 200000)
+    while size < limit:
         lines.append(r.choice(["\t", "", "  "]) + filler(r))
+        size += len(lines[-1]) + 1
     if r.random() < 0.3:
         with open(os.path.join(work, "biginc.sc"), "wb") as f:
             f.write(mutate(r, [filler(r) for _ in range(r.randrange(3000, 9000))]))
