@@ -5,10 +5,10 @@
 # format), the extension of its input files, the bytes its seeds end with, and
 # below its driver line. The programs are those of the build (read_programs).
 declare -A dictionary_of=([wrkexport]=work [wrkcopyist]=work [wrkmidi]=work [wrkroll]=work [wrkxml]=work [wrkimport]=ascii
-  [scorecomp]=score [smfscore]=midi)
+  [scorecomp]=score [smfscore]=midi [midiwrk]=midi)
 # Input files carry the extension the program expects; converters add it when missing.
 declare -A extension_of=([wrkexport]=WRK [wrkcopyist]=WRK [wrkmidi]=WRK [wrkroll]=WRK [wrkxml]=WRK [wrkimport]=ASC [scorecomp]=sc
-  [smfscore]=mid)
+  [smfscore]=mid [midiwrk]=mid)
 # wrkcopyist reads its clef keys from the same bytes: keys after the end record.
 # shellcheck disable=SC2034 # read by fuzz/campaign
 declare -A seed_end_of=([wrkcopyist]=tbtbtbtbtbtbtbtbtb)
@@ -60,6 +60,9 @@ driver_of() {
     # The odd variant takes a fixed grid and a small division, where measures are shortest.
     wrkxml) ((variant % 2)) && echo "-f $input -- $bin/wrkxml -g 16 -d 1 $input $work/null.musicxml" ||
       echo "-f $input -- $bin/wrkxml $input $work/null.musicxml" ;;
+    # A division prime to every MIDI division makes every time round.
+    midiwrk) ((variant % 2)) && echo "-f $input -- $bin/midiwrk -d 7 $input $work/null.WRK" ||
+      echo "-f $input -- $bin/midiwrk $input $work/null.WRK" ;;
     scorecomp) ((variant % 2)) && echo "-f $input -- $bin/scorecomp -d -m -s 3 -p 7 $input" ||
       echo "-f $input -- $bin/scorecomp $input" ;;
     smfscore) ((variant % 2)) && echo "-f $input -- $bin/smfscore -t -d -c -p 3 $input" ||

@@ -10,7 +10,41 @@
 #include <optional>
 #include <string_view>
 
+#include "common/textout.hpp"
+
 namespace score {
+
+// The keywords, in the order of their text: the compiler reads them in any
+// case, the translator writes them in lower case.
+enum class Keyword {
+    Bend, Cat, Ccont, Chan, Cparam, Dxcparam, Dxparam, End, Final, Kat, Key,
+    Metro, Note, Noted, Param, Patch, Poff, Rest, Sig, Tie, Vco,
+};
+
+inline constexpr std::string_view kKeywordText[] = {
+    "bend", "cat", "ccont", "chan", "cparam", "dxcparam", "dxparam", "end", "final", "kat", "key",
+    "metro", "note", "noted", "param", "patch", "poff", "rest", "sig", "tie", "vco",
+};
+static_assert(std::size(kKeywordText) == static_cast<std::size_t>(Keyword::Vco) + 1);
+
+constexpr std::string_view keywordText(Keyword k)
+{
+    return kKeywordText[static_cast<std::size_t>(k)];
+}
+
+// The format of a line that begins with a keyword: Head, the keyword, Tail
+// ("\t", Keyword::Note, " %s %s %d\n" is "\tnote %s %s %d\n"), made while compiling.
+template <common::FormatText Head, Keyword K, common::FormatText Tail>
+consteval auto keywordLine()
+{
+    constexpr std::string_view head = Head.view(), word = keywordText(K), tail = Tail.view();
+    char text[head.size() + word.size() + tail.size() + 1] = {};
+    std::size_t n = 0;
+    for (std::string_view part : {head, word, tail})
+        for (char c : part)
+            text[n++] = c;
+    return common::FormatText(text);
+}
 
 inline constexpr std::int16_t kQuarterUnits = 24;
 

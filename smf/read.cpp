@@ -21,30 +21,58 @@ const Byte kNoBytes[1] = {0};
 // the reading returns from it without a test after every byte.
 struct Stopped {};
 
-[[noreturn]] void mferror(MidiReading& r, MidiHooks& h, std::string_view text, std::string_view what = {})
+// Bytes taken from the input so far.
+std::uint64_t taken(const MidiReading& r)
 {
-    r.failure = {std::string(text).append(what), r.offset};
+    return r.blockEndOffset - static_cast<std::uint64_t>(r.blockEnd - r.next);
+}
+
+[[noreturn]] void mferror(MidiReading& r, MidiHooks& h, MidiError kind, std::string_view text,
+                          std::string_view what = {})
+{
+    r.failure.kind = kind;
+    r.failure.message = std::string(text).append(what);
+    r.failure.offset = taken(r);
+    r.failure.at = r.itemStart;
     h.Mf_onError(r.failure.message);
     throw Stopped{};
 }
 
-// The next byte of the input, or -1 at its end.
-int nextByte(MidiReading& r, MidiHooks& h)
+// Moves on to the next block of the input; false at its end.
+bool nextBlock(MidiReading& r, MidiHooks& h)
 {
-    int c = h.Mf_getc();
-    if (c >= 0)
-        ++r.offset;
-    return c;
+    std::span<const Byte> block = h.Mf_getBlock();
+    r.next = block.data();
+    r.blockEnd = block.data() + block.size();
+    r.blockEndOffset += block.size();
+    return !block.empty();
 }
 
-// The next byte of the chunk; the input may not end here.
+bool haveByte(MidiReading& r, MidiHooks& h)
+{
+    return r.next != r.blockEnd || nextBlock(r, h);
+}
+
+// The next byte of the chunk when the block is used up; the input may not end here.
+[[gnu::noinline]] Byte egetcFromNextBlock(MidiReading& r, MidiHooks& h)
+{
+    if (!nextBlock(r, h))
+        mferror(r, h, MidiError::EndInChunk, "premature EOF");
+    return *r.next++;
+}
+
+// The next byte of the chunk. Called for every byte, so the rare
+// refill stays out of line and this inlines.
 Byte egetc(MidiReading& r, MidiHooks& h)
 {
-    int c = nextByte(r, h);
-    if (c < 0)
-        mferror(r, h, "premature EOF");
-    --r.toberead;
-    return static_cast<Byte>(c);
+    if (r.next == r.blockEnd)
+        return egetcFromNextBlock(r, h);
+    return *r.next++;
+}
+
+bool inChunk(const MidiReading& r)
+{
+    return taken(r) < r.chunkEnd;
 }
 
 void growMessage(MidiReading& r, MidiHooks& h)
@@ -53,7 +81,7 @@ void growMessage(MidiReading& r, MidiHooks& h)
     std::size_t grow = std::max<std::size_t>(128, (m.size / 2 + 127) / 128 * 128);
     std::unique_ptr<Byte[]> bigger(new (std::nothrow) Byte[m.size + grow]);
     if (!bigger)
-        mferror(r, h, "out of memory");
+        mferror(r, h, MidiError::OutOfMemory, "out of memory");
     if (m.fill > 0)
         std::memcpy(bigger.get(), m.bytes.get(), m.fill);
     m.bytes = std::move(bigger);
@@ -136,23 +164,47 @@ std::uint32_t readVarinum(MidiReading& r, MidiHooks& h)
 
 Byte idByte(MidiReading& r, MidiHooks& h, std::string_view id)
 {
-    int c = nextByte(r, h);
-    if (c < 0)
-        mferror(r, h, "EOF while expecting ", id);
-    return static_cast<Byte>(c);
+    if (!haveByte(r, h))
+        mferror(r, h, MidiError::EndBeforeChunk, "EOF while expecting ", id);
+    return *r.next++;
 }
 
-// Reads a chunk identifier; with `scan`, slides through the input until it appears.
-void readChunkId(MidiReading& r, MidiHooks& h, std::string_view id, bool scan)
+// Reads a chunk identifier; with `scan`, slides through the input until it
+// appears. Another identifier fails, or with `passOver` gives false.
+bool readChunkId(MidiReading& r, MidiHooks& h, std::string_view id, bool scan, bool passOver)
 {
+    r.itemStart = taken(r);
     char got[4];
     for (char& c : got)
         c = static_cast<char>(idByte(r, h, id));
     while (std::string_view(got, 4) != id) {
+        if (passOver)
+            return false;
         if (!scan)
-            mferror(r, h, "expecting ", id);
+            mferror(r, h, MidiError::WrongChunk, "expecting ", id);
         std::memmove(got, got + 1, 3);
         got[3] = static_cast<char>(idByte(r, h, id));
+    }
+    r.itemStart = taken(r) - 4;
+    return true;
+}
+
+// The identifier and length of the next chunk of type `id`, which sets the
+// chunk's end; the length is checked against the input's, and chunks of other
+// types are passed over when `passOver` is set.
+void readChunkHead(MidiReading& r, MidiHooks& h, std::string_view id, bool scan, bool passOver)
+{
+    for (;;) {
+        bool wanted = readChunkId(r, h, id, scan, passOver);
+        std::uint32_t length = read32(r, h);
+        r.chunkEnd = taken(r) + length;
+        std::uint64_t inputLength = r.settings.Mf_inputLength;
+        if (inputLength != 0 && r.chunkEnd > inputLength)
+            mferror(r, h, MidiError::ChunkPastEnd, "chunk length past the end of the input");
+        if (wanted)
+            return;
+        while (inChunk(r))
+            egetc(r, h);
     }
 }
 
@@ -242,21 +294,23 @@ void readEscape(MidiReading& r, MidiHooks& h)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     const char digits[2] = {kHex[c >> 4], kHex[c & 0x0F]};
-    mferror(r, h, "unexpected byte: 0x", std::string_view(digits, 2));
+    r.failure.byte = c;
+    mferror(r, h, MidiError::UnexpectedByte, "unexpected byte: 0x", std::string_view(digits, 2));
 }
 
 void readEvent(MidiReading& r, MidiHooks& h)
 {
     r.Mf_currentTime += readVarinum(r, h);
+    r.itemStart = taken(r);
     Byte c = egetc(r, h);
     if (r.sysexOpen && c != kEscape)
-        mferror(r, h, "didn't find expected continuation of a sysex");
+        mferror(r, h, MidiError::SysexNotContinued, "didn't find expected continuation of a sysex");
 
     bool running = false;
     if (c & 0x80)
         r.runningStatus = c;
     else if (r.runningStatus == 0)
-        mferror(r, h, "unexpected running status");
+        mferror(r, h, MidiError::NoRunningStatus, "unexpected running status");
     else
         running = true;
 
@@ -277,28 +331,24 @@ void readEvent(MidiReading& r, MidiHooks& h)
 
 std::int16_t readHeader(MidiReading& r, MidiHooks& h)
 {
-    readChunkId(r, h, kHeaderId, r.settings.Mf_scanForHeader);
-    std::uint32_t length = read32(r, h);
-    r.toberead = length;
+    readChunkHead(r, h, kHeaderId, r.settings.Mf_scanForHeader, false);
     std::int16_t format = read16(r, h);
     std::int16_t tracks = read16(r, h);
     std::int16_t division = read16(r, h);
     h.Mf_onHeader(format, tracks, division);
-    while (r.toberead > 0)
+    while (inChunk(r))
         egetc(r, h);
     return tracks;
 }
 
 void readTrack(MidiReading& r, MidiHooks& h)
 {
-    readChunkId(r, h, kTrackId, false);
-    std::uint32_t length = read32(r, h);
-    r.toberead = length;
+    readChunkHead(r, h, kTrackId, false, r.settings.Mf_passOverUnknownChunks);
     r.Mf_currentTime = 0;
     r.runningStatus = 0;
     r.sysexOpen = false;
     h.Mf_onTrackStart();
-    while (r.toberead > 0)
+    while (inChunk(r))
         readEvent(r, h);
     h.Mf_onTrackEnd();
 }
@@ -307,12 +357,21 @@ void readFile(MidiReading& r, MidiHooks& h)
 {
     std::int16_t tracks = readHeader(r, h);
     if (tracks <= 0)
-        mferror(r, h, "No tracks!");
+        mferror(r, h, MidiError::NoTracks, "No tracks!");
     for (std::int16_t k = 0; k < tracks; ++k)
         readTrack(r, h);
 }
 
 }  // namespace
+
+std::span<const Byte> MidiHooks::Mf_getBlock()
+{
+    int c = Mf_getc();
+    if (c < 0)
+        return {};
+    single_ = static_cast<Byte>(c);
+    return {&single_, 1};
+}
 
 bool Mf_read(MidiReading& reading, MidiHooks& hooks)
 {

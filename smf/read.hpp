@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ public:
 
     // The byte source: the next byte 0-255, or -1 at the end of the input.
     virtual int Mf_getc() = 0;
+    // The same source a block at a time: the next bytes of the input, which
+    // stay valid until the next call, empty at the end of the input. The
+    // reader takes its bytes from here; by default a block of the one byte
+    // that Mf_getc gives, so a client with its input in a buffer gives that.
+    virtual std::span<const Byte> Mf_getBlock();
     virtual void Mf_onError(std::string_view /*message*/) {}
     virtual void Mf_onHeader(std::int16_t /*format*/, std::int16_t /*tracks*/, std::int16_t /*division*/) {}
     virtual void Mf_onTrackStart() {}
@@ -63,14 +69,23 @@ public:
     virtual void Mf_onKeySignature(std::int16_t /*sharpsOrFlats*/, std::int16_t /*minor*/) {}
     virtual void Mf_onSequencerSpecific(std::size_t /*length*/, const Byte* /*data*/) {}
     virtual void Mf_onMetaMisc(std::int16_t /*type*/, std::size_t /*length*/, const Byte* /*data*/) {}
+
+private:
+    Byte single_ = 0;
 };
 
-// How to read; both off unless the client turns them on.
+// How to read; all off unless the client turns them on.
 struct MidiSettings {
     // Slide through the input to the first "MThd" instead of requiring it at the start.
     bool Mf_scanForHeader = false;
     // Hold an 0xF0 message that does not end in 0xF7 open for 0xF7 continuations.
     bool Mf_keepSysexApart = false;
+    // Pass over a chunk of another type where a track chunk is expected,
+    // instead of failing; it does not count as one of the announced tracks.
+    bool Mf_passOverUnknownChunks = false;
+    // When not 0, the input's length in bytes: a chunk whose length runs past
+    // it fails before its body is read.
+    std::uint64_t Mf_inputLength = 0;
 };
 
 // The message buffer shared by sysex, escapes and meta payloads. It grows by
@@ -82,11 +97,28 @@ struct MessageBuffer {
     std::size_t fill = 0;
 };
 
-// What stopped a reading: the message, and how many bytes of the input had
-// been taken when it was found.
+// The kinds of failure, for a client that words its own messages.
+enum class MidiError : std::uint8_t {
+    EndBeforeChunk,     // the input ends where a chunk identifier is expected
+    WrongChunk,         // another identifier stands where one is required
+    EndInChunk,         // the input ends inside a chunk
+    ChunkPastEnd,       // a chunk's length runs past the input's length
+    NoRunningStatus,    // a data byte where a status is expected, and none before it
+    UnexpectedByte,     // a status byte that begins no event of a track
+    SysexNotContinued,  // an open sysex message followed by no 0xF7 continuation
+    NoTracks,           // the header announces no tracks
+    OutOfMemory,
+};
+
+// What stopped a reading: its kind and message, how many bytes of the input
+// had been taken when it was found, and where the chunk or event being read
+// began (the event at its status byte).
 struct MidiFailure {
+    MidiError kind = MidiError::EndBeforeChunk;
     std::string message;
     std::uint64_t offset = 0;
+    std::uint64_t at = 0;
+    Byte byte = 0;  // the byte found, for UnexpectedByte
 };
 
 // The state of one reading.
@@ -94,13 +126,18 @@ struct MidiReading {
     MidiSettings settings;
     // Time of the event being reported, in ticks from the start of its track; wraps.
     std::uint32_t Mf_currentTime = 0;
-    // Bytes left in the current chunk. Every byte taken counts, and an event that
-    // runs past the declared end makes it negative, which ends the track.
-    std::int64_t toberead = 0;
+    // Where the current chunk ends, as an offset in the input: the track ends
+    // at the first event that reaches it, also one that runs past it.
+    std::uint64_t chunkEnd = 0;
     Byte runningStatus = 0;
     bool sysexOpen = false;
     MessageBuffer message;
-    std::uint64_t offset = 0;  // bytes taken from the input so far
+    // The block of input being taken: its bytes from `next` to `blockEnd` are
+    // still to come, and blockEnd stands at offset `blockEndOffset` of the input.
+    const Byte* next = nullptr;
+    const Byte* blockEnd = nullptr;
+    std::uint64_t blockEndOffset = 0;
+    std::uint64_t itemStart = 0;  // where the chunk or event being read began
     MidiFailure failure;
 };
 

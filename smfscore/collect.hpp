@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "common/binfile.hpp"
 #include "smf/read.hpp"
@@ -32,6 +34,13 @@ public:
     ScoreWriter writer;
 
     int Mf_getc() override { return input.get(); }
+    // What the input holds read ahead, taken whole.
+    std::span<const Byte> Mf_getBlock() override
+    {
+        std::string_view block = input.buffered();
+        input.skip(block.size());
+        return {reinterpret_cast<const Byte*>(block.data()), block.size()};
+    }
     void Mf_onHeader(std::int16_t format, std::int16_t tracks, std::int16_t division) override;
     void Mf_onTrackEnd() override;
     void Mf_onNoteOff(std::int16_t channel, std::int16_t first, std::int16_t second) override;

@@ -10,25 +10,29 @@
 
 namespace smfscore {
 
-using common::out;
-
 namespace {
 
-// The lines of a voice block, as the score compiler reads them.
-constexpr auto kVoice = common::format<"vco track%d\n">;
-constexpr auto kPoff = common::format<"\tpoff %d\n">;
-constexpr auto kChan = common::format<"\tchan %d\n">;
-constexpr auto kRest = common::format<"\trest %s\n">;
-constexpr auto kNote = common::format<"\tnote %s %s %d\n">;
-constexpr auto kNoteWithLength = common::format<"\tnote %s %s,%s %d\n">;
-constexpr auto kKeyPressure = common::format<"\tkat %s %s %d\n">;
-constexpr auto kController = common::format<"\tccont %s %d %d\n">;
-constexpr auto kBend = common::format<"\tbend %s %d\n">;
-constexpr auto kPatch = common::format<"\tpatch %d\n">;
-constexpr auto kChannelPressure = common::format<"\tcat %s %d\n">;
-constexpr auto kKey = common::format<"\tkey %s\n">;
-constexpr auto kMetro = common::format<"\tmetro %d \n">;
-constexpr auto kSig = common::format<"\tsig %d %d\n">;
+// The lines of a voice block, as the score compiler reads them: a statement
+// is indented by a tab, and the voice's first and last lines are not.
+template <score::Keyword K, common::FormatText Tail>
+constexpr auto kStatement = common::format<score::keywordLine<"\t", K, Tail>()>;
+
+using score::Keyword;
+constexpr auto kVoice = common::format<score::keywordLine<"", Keyword::Vco, " track%d\n">()>;
+constexpr auto kPoff = kStatement<Keyword::Poff, " %d\n">;
+constexpr auto kChan = kStatement<Keyword::Chan, " %d\n">;
+constexpr auto kRest = kStatement<Keyword::Rest, " %s\n">;
+constexpr auto kNote = kStatement<Keyword::Note, " %s %s %d\n">;
+constexpr auto kNoteWithLength = kStatement<Keyword::Note, " %s %s,%s %d\n">;
+constexpr auto kKeyPressure = kStatement<Keyword::Kat, " %s %s %d\n">;
+constexpr auto kController = kStatement<Keyword::Ccont, " %s %d %d\n">;
+constexpr auto kBend = kStatement<Keyword::Bend, " %s %d\n">;
+constexpr auto kPatch = kStatement<Keyword::Patch, " %d\n">;
+constexpr auto kChannelPressure = kStatement<Keyword::Cat, " %s %d\n">;
+constexpr auto kKey = kStatement<Keyword::Key, " %s\n">;
+constexpr auto kMetro = kStatement<Keyword::Metro, " %d \n">;
+constexpr auto kSig = kStatement<Keyword::Sig, " %d %d\n">;
+constexpr auto kEnd = common::format<score::keywordLine<"", Keyword::End, "\n">()>;
 
 void append(ShortText& t, char c)
 {
@@ -43,17 +47,19 @@ ShortText textOf(std::string_view s)
     return t;
 }
 
+// The digits are counted first, then written last first in their place.
 template <typename Unsigned>
 void appendDigits(ShortText& t, Unsigned magnitude)
 {
-    char digits[20];
-    int n = 0;
+    int n = 1;
+    for (Unsigned rest = magnitude; rest >= 10; rest /= 10)
+        ++n;
+    t.size = static_cast<std::uint8_t>(t.size + n);
+    char* p = t.text + t.size;
     do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        *--p = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    while (n > 0)
-        append(t, digits[--n]);
 }
 
 ShortText numberText(std::int16_t v)
@@ -158,8 +164,8 @@ void findNoteEnds(ScoreWriter& w, const EventList& list)
 void writeRest(const ScoreWriter& w, Units value)
 {
     for (; value > kLargestValue; value -= kLargestValue)
-        out().print(kRest, timeText(w.settings, kLargestValue).view());
-    out().print(kRest, timeText(w.settings, value).view());
+        w.out.print(kRest, timeText(w.settings, kLargestValue).view());
+    w.out.print(kRest, timeText(w.settings, value).view());
 }
 
 void rest(ScoreWriter& w, std::uint32_t ticks)
@@ -210,7 +216,7 @@ void writeChannel(ScoreWriter& w, const ScoreEvent& e)
     if (!w.settings.channelLines || e.first == w.channel)
         return;
     w.channel = e.first;
-    out().print(kChan, e.first);
+    w.out.print(kChan, e.first);
 }
 
 using StatementWriter = void (*)(ScoreWriter& w, const EventList& list, std::uint32_t k);
@@ -226,13 +232,15 @@ void writeNoteOn(ScoreWriter& w, const EventList& list, std::uint32_t k)
     }
     Units step = advance(w, list, k);
     std::uint32_t end = w.noteEnd[k];
-    Units dur = scaleDuration(w, end == kNoEvent ? 0 : list.records[end].time - e.time);
+    std::uint32_t length = end == kNoEvent ? 0 : list.records[end].time - e.time;
+    // A note that lasts at least a tick stays audible, however short the scale makes it.
+    Units dur = std::max<Units>(scaleDuration(w, length), length > 0 ? 1 : 0);
     std::uint32_t shown = stepShown(step);
     writeChannel(w, e);
     if (shown == dur)
-        out().print(kNote, pitchName(w, e.second).view(), timeText(w.settings, shown).view(), e.third);
+        w.out.print(kNote, pitchName(w, e.second).view(), timeText(w.settings, shown).view(), e.third);
     else
-        out().print(kNoteWithLength, pitchName(w, e.second).view(), timeText(w.settings, shown).view(),
+        w.out.print(kNoteWithLength, pitchName(w, e.second).view(), timeText(w.settings, shown).view(),
                     timeText(w.settings, dur).view(), e.third);
     restBeyond(w, step);
 }
@@ -245,7 +253,7 @@ void writeKeyPressure(ScoreWriter& w, const EventList& list, std::uint32_t k)
     const ScoreEvent& e = list.records[k];
     Units step = advance(w, list, k);
     writeChannel(w, e);
-    out().print(kKeyPressure, stepText(w, step).view(), pitchName(w, e.second).view(), e.third);
+    w.out.print(kKeyPressure, stepText(w, step).view(), pitchName(w, e.second).view(), e.third);
     restBeyond(w, step);
 }
 
@@ -254,7 +262,7 @@ void writeController(ScoreWriter& w, const EventList& list, std::uint32_t k)
     const ScoreEvent& e = list.records[k];
     Units step = advance(w, list, k);
     writeChannel(w, e);
-    out().print(kController, stepText(w, step).view(), e.second, e.third);
+    w.out.print(kController, stepText(w, step).view(), e.second, e.third);
     restBeyond(w, step);
 }
 
@@ -275,14 +283,14 @@ void writePitchBend(ScoreWriter& w, const EventList& list, std::uint32_t k)
     if (settings.bendOutput)
         writeChannel(w, e);
     if (settings.debugOutput)
-        out().print("#DEBUG: lo=%d hi=%d\n %d", lo, hi, value);
+        w.out.print("#DEBUG: lo=%d hi=%d\n %d", lo, hi, value);
     if (settings.poff != 0)
         value = static_cast<std::int16_t>(static_cast<std::uint16_t>(value / settings.poff));
     if (!settings.bendOutput) {
         writeRest(w, step);
         return;
     }
-    out().print(kBend, stepText(w, step).view(), value);
+    w.out.print(kBend, stepText(w, step).view(), value);
     restBeyond(w, step);
 }
 
@@ -290,7 +298,7 @@ void writeProgram(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     Units step = advance(w, list, k);
     writeChannel(w, list.records[k]);
-    out().print(kPatch, list.records[k].second);
+    w.out.print(kPatch, list.records[k].second);
     restForStep(w, step);
 }
 
@@ -298,7 +306,7 @@ void writeChannelPressure(ScoreWriter& w, const EventList& list, std::uint32_t k
 {
     Units step = advance(w, list, k);
     writeChannel(w, list.records[k]);
-    out().print(kChannelPressure, stepText(w, step).view(), list.records[k].second);
+    w.out.print(kChannelPressure, stepText(w, step).view(), list.records[k].second);
     restBeyond(w, step);
 }
 
@@ -308,7 +316,7 @@ void writeKeySignature(ScoreWriter& w, const EventList& list, std::uint32_t k)
     int key = list.records[k].first;
     if (!keysig::keyName(key))
         key = 0;
-    out().print(kKey, *keysig::keyName(key));
+    w.out.print(kKey, *keysig::keyName(key));
     keyWritten(w, key);
     restForStep(w, step);
 }
@@ -316,7 +324,7 @@ void writeKeySignature(ScoreWriter& w, const EventList& list, std::uint32_t k)
 void writeTempo(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     Units step = advance(w, list, k);
-    out().print(kMetro, tempoToBpm(list.records[k].tempo));
+    w.out.print(kMetro, tempoToBpm(list.records[k].tempo));
     restForStep(w, step);
 }
 
@@ -324,7 +332,7 @@ void writeTimeSignature(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
     Units step = advance(w, list, k);
-    out().print(kSig, e.first, e.second);
+    w.out.print(kSig, e.first, e.second);
     restForStep(w, step);
 }
 
@@ -346,7 +354,7 @@ void writeEvent(ScoreWriter& w, const EventList& list, std::uint32_t k)
     std::int16_t midiop = list.records[k].midiop;
     StatementWriter writer = midiop >= 0 && midiop < kWriterCount ? kWriters[midiop] : nullptr;
     if (!writer) {
-        out().print("unexpected midiop %d\n", midiop);
+        w.out.print("unexpected midiop %d\n", midiop);
         common::quit(1);
     }
     writer(w, list, k);
@@ -372,7 +380,7 @@ ShortText timeText(const Settings& settings, Units value)
     return numberText(value);
 }
 
-ScoreWriter::ScoreWriter(const Settings& s) : settings(s)
+ScoreWriter::ScoreWriter(const Settings& s) : settings(s), out(common::out())
 {
     namePitches(*this);
 }
@@ -386,16 +394,18 @@ ShortText pitchName(const ScoreWriter& w, std::int16_t pitch)
 
 std::int16_t tempoToBpm(std::uint32_t microsecondsPerQuarter)
 {
+    // 60,000,000 / microseconds, halves rounded up.
+    constexpr std::uint64_t kTwoMinutes = 120'000'000;
     if (microsecondsPerQuarter == 0)
         return 32767;
-    double bpm = 60 * (1 / (microsecondsPerQuarter / 1000000.0));
-    return bpm >= 32768 ? 32767 : static_cast<std::int16_t>(bpm);
+    std::uint64_t bpm = (kTwoMinutes + microsecondsPerQuarter) / (2 * std::uint64_t{microsecondsPerQuarter});
+    return static_cast<std::int16_t>(std::min<std::uint64_t>(bpm, 32767));
 }
 
 void writeTrack(ScoreWriter& w, const EventList& list)
 {
-    out().print(kVoice, w.trackCounter++);
-    out().print(kPoff, w.settings.poff);
+    w.out.print(kVoice, w.trackCounter++);
+    w.out.print(kPoff, w.settings.poff);
     w.stepRemainder = w.durationRemainder = 0;
     w.channel = kNoChannel;
     if (w.settings.scale <= 0)
@@ -408,7 +418,7 @@ void writeTrack(ScoreWriter& w, const EventList& list)
         rest(w, list.records[list.head].time);
     for (std::uint32_t k = list.head; k != kNoEvent; k = list.records[k].next)
         writeEvent(w, list, k);
-    out().put("end\n");
+    w.out.print(kEnd);
 }
 
 }  // namespace smfscore

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/textout.hpp"
 #include "score/language.hpp"
 #include "smfscore/events.hpp"
 #include "smfscore/settings.hpp"
@@ -41,6 +42,7 @@ struct ScoreWriter {
     explicit ScoreWriter(const Settings& settings);
 
     Settings settings;
+    common::TextOut& out;  // standard output, looked up once
     std::uint16_t trackCounter = 0;
 
     // The scale of the track being written: scaleUnits units to scaleTicks ticks.
@@ -81,7 +83,8 @@ Units scaleDuration(ScoreWriter& w, std::uint32_t ticks);
 ShortText timeText(const Settings& settings, Units value);
 // A key number as a pitch name (C as middle C), or as a number outside 24 to 108.
 ShortText pitchName(const ScoreWriter& w, std::int16_t pitch);
-// Beats per minute of a tempo in microseconds per quarter note, at most 32767.
+// Beats per minute of a tempo in microseconds per quarter note, rounded
+// (halves up), at most 32767.
 std::int16_t tempoToBpm(std::uint32_t microsecondsPerQuarter);
 
 }  // namespace smfscore

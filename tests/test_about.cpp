@@ -34,6 +34,8 @@ const Program kPrograms[] = {
      "Quimbala 2.0 (TM) to Copyist File Interface Utility"},
     {"wrkmidi", "usage: wrkmidi [-d division] [work-file [midi-file]]\n",
      "Quimbala (TM) Release 2.0 .WRK ===> .MID File Conversion Utility"},
+    {"midiwrk", "usage: midiwrk [-d division] [midi-file [work-file]]\n",
+     "Quimbala (TM) Release 2.0 .MID ===> .WRK File Conversion Utility"},
     {"wrkroll", "usage: wrkroll [-q pixels] [-d division] [work-file [svg-file]]\n",
      "Quimbala (TM) Release 2.0 .WRK ===> .SVG Piano Roll Utility"},
     {"wrkxml", "usage: wrkxml [-d division] [-g grid] [work-file [musicxml-file]]\n",
@@ -119,6 +121,8 @@ TEST(About, EveryOtherCommandLineRunsTheProgramAsBefore)
         // wrkmidi and wrkroll take words before the names as options.
         {"wrkmidi", {"--help", "x.mid"}, "ERROR: Unknown option --help\a\n"},
         {"wrkmidi", {"--", "--help", "x.mid"}, "ERROR: Cannot open Quimbala file --help.WRK\a\n"},
+        {"midiwrk", {"--version", "x.wrk"}, "ERROR: Unknown option --version\a\n"},
+        {"midiwrk", {"--", "--help", "x.wrk"}, "ERROR: Cannot open MIDI file --help.MID\a\n"},
         {"wrkroll", {"--help", "x.svg"}, "ERROR: Unknown option --help\a\n"},
         {"wrkroll", {"--", "--help", "x.svg"}, "ERROR: Cannot open Quimbala file --help.WRK\a\n"},
         // The compilers know an option by its second character: '-' and 'h' are none.
@@ -143,6 +147,7 @@ TEST(About, AFileOfThatNameIsReachedThroughItsPath)
     writeFile(dir / "--help.ASC", "[END]\r\n");
     writeFile(dir / "--help", "VCO\nEND\n");
     writeFile(dir / "--version", midiFile(0, 96, {Track().endOfTrack()}));
+    writeFile(dir / "--help.MID", midiFile(0, 96, {Track().endOfTrack()}));
     const struct {
         const char* program;
         std::vector<std::string> args;
@@ -155,6 +160,7 @@ TEST(About, AFileOfThatNameIsReachedThroughItsPath)
         {"wrkroll", {"./--help", "out.svg"}, "out.svg"},
         {"scorecomp", {"./--help"}, ""},
         {"smfscore", {"./--version"}, ""},
+        {"midiwrk", {"./--help", "out.wrk"}, "out.wrk"},
     };
     for (const auto& c : cases) {
         RunResult r = run(c.program, c.args, "", dir.path());

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fixtures/midi.hpp"
 #include "fixtures/work.hpp"
 #include "support/run.hpp"
 #include "support/terminal.hpp"
@@ -34,10 +35,11 @@ struct Wording {
     const char* end;
 };
 
-// A message, and whether it names the file it is about.
+// A message, and whether it names the file it is about, or what it says in the file's place.
 struct Message {
     const char* text;
     bool namesTheFile = true;
+    const char* detail = "";
 };
 
 // A work file of one selected track with `notes` notes.
@@ -56,6 +58,16 @@ std::string asciiSong(unsigned notes)
     for (unsigned k = 0; k < notes; ++k)
         text += "0 " + std::to_string(k * 10) + " N " + std::to_string(40 + k % 40) + " 100 10\n";
     return text + "[END]\n";
+}
+
+// The same song as a MIDI file of one track.
+std::string midiSong(unsigned notes)
+{
+    Track track;
+    track.meta(0, 3, "Lead");
+    for (unsigned k = 0; k < notes; ++k)
+        track.noteOn(0, 0, 40 + k % 40, 100).noteOff(10, 0, 40 + k % 40);
+    return midiFile(1, 120, {track});
 }
 
 // What a converter reads: a small valid file of the kind, which leaves
@@ -80,6 +92,11 @@ const SourceKind kWorkFile{
 };
 // The smallest ASCII file is its end section.
 const SourceKind kAsciiFile{"ASC", "[END]\r\n", {}, asciiSong, "ASCII file", "Section '[END]'\n"};
+// A conductor track alone is a song without tracks.
+const SourceKind kMidiFile{
+    "MID", midiFile(1, 120, {Track().tempo(0, 500000)}), {"", "MTrk", "RIFF....WAVEfmt ", "mthd"},
+    midiSong, "MIDI file",
+};
 
 // One converter: how it asks, names and words, and what it reads and writes.
 struct Converter {
@@ -207,6 +224,23 @@ const Converter kConverters[] = {
      .unreadable = {"Not a Quimbala 2.0 file", false},
      .written = "<score-partwise version=\"4.0\">",
      .writtenHolds = true},
+    {.program = "midiwrk",
+     .banner = "\nQuimbala (TM) Release 2.0 .MID ===> .WRK File Conversion Utility\n"
+               "Part of the Quimbala song tools.\n\n"
+               "Standard MIDI Files of format 0, 1 and 2 are read.\n\n",
+     .source = &kMidiFile,
+     .sourcePrompt = "SOURCE MIDI File",
+     .targetPrompt = "TARGET Work File",
+     .targetExtension = "WRK",
+     .writes = "a work",
+     .defaultShowsFolder = true,
+     .wording = {"ERROR: ", " ", "\a\n"},
+     .cannotOpenSource = "Cannot open MIDI file",
+     .cannotOpenTarget = "Cannot open work file",
+     .cannotWriteTarget = "Cannot write work file",
+     .unreadable = {"Not a MIDI file: expecting MThd", false, "at byte 0"},
+     // The records of a song without tracks: the settings, the tempo 120, 4/4.
+     .written = WorkBuilder().vars(defaultVarsBody()).tempoMap({{0, 120}}).meterMap({{1, 4, 2}}).end().str()},
 };
 
 std::string lower(std::string s)
@@ -240,7 +274,7 @@ protected:
     }
     std::string says(const Message& message, const std::string& name) const
     {
-        return says(message.text, message.namesTheFile ? name : "");
+        return says(message.text, message.namesTheFile ? name : message.detail);
     }
 
     TempDir dir;
@@ -566,7 +600,7 @@ protected:
 
 TEST_P(Targets, EveryFailureLeavesTheTargetAsItWas)
 {
-    const bool workFile = c().source == &kWorkFile;
+    const bool binary = c().source != &kAsciiFile;
     const std::string whole = c().source->song(2000);
     const struct {
         const char* what;
@@ -578,9 +612,9 @@ TEST_P(Targets, EveryFailureLeavesTheTargetAsItWas)
     } cases[] = {
         {"no source", true, ""},
         {"a folder", true, "", true},
-        {"not a work file", workFile, "no work file at all"},
-        {"a cut work file", workFile, whole.substr(0, whole.size() / 2)},
-        {"a fatal error before the first record", !workFile, "[TRACK]\nno names here\n"},
+        {"not a file of its kind", binary, "no such file at all"},
+        {"a cut file", binary, whole.substr(0, whole.size() / 2)},
+        {"a fatal error before the first record", !binary, "[TRACK]\nno names here\n"},
         {"a disk that fills", true, whole, false, 4096},
         {"the end of the input at a clef", !std::string_view(c().answers).empty(), whole, false, RLIM_INFINITY, "x"},
     };

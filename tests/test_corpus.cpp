@@ -71,6 +71,7 @@ TEST(Corpus, SmfScore) { replay({"smfscore", nullptr, false, false, {"-t", "-d",
 TEST(Corpus, WrkCopyist) { replay({"wrkcopyist", "out.STR", true, false}); }
 TEST(Corpus, WrkMidi) { replay({"wrkmidi", "out.MID", false, false}); }
 TEST(Corpus, WrkRoll) { replay({"wrkroll", "out.SVG", false, false}); }
+TEST(Corpus, MidiWrk) { replay({"midiwrk", "out.WRK", false, false, {"-d", "7"}}); }
 TEST(Corpus, WrkXml) { replay({"wrkxml", "out.musicxml", false, false}); }
 
 }  // namespace

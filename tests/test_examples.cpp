@@ -100,6 +100,14 @@ TEST_F(Examples, TheSongGoesThroughTheWholeChain)
     expectText("song.svg", readFile(dir / "song.svg"));
 }
 
+TEST_F(Examples, TheSongGoesStraightIntoAWorkFile)
+{
+    step(tool("mkmidi"), {"song.mid"});
+    RunResult direct = step("midiwrk", {"song.mid", "song-direct.wrk"});
+    EXPECT_EQ(direct.err, "midiwrk: 1 text, lyric, marker, cue point, copyright or other meta event left out\n");
+    expectBinary("song-direct.wrk", "song-direct.wrk.hex");
+}
+
 TEST_F(Examples, TheWorkFileExampleMakesTheRoundTrip)
 {
     step(tool("mkexample"), {"example.WRK"});

@@ -47,10 +47,10 @@ std::string bigScore()
     return score + "END\nbad\n";
 }
 
-std::string bigMidiFile()
+std::string bigMidiFile(unsigned notes = 10000)
 {
     Track track;
-    for (int k = 0; k < 10000; ++k)
+    for (unsigned k = 0; k < notes; ++k)
         track.noteOn(0, 0, 60, 64).noteOff(96, 0, 60);
     return midiFile(0, 96, {track.endOfTrack()});
 }
@@ -86,6 +86,9 @@ TEST(Faults, ADiskThatFillsUpDuringTheConversion)
         // The compilation stops after the voice whose output was lost.
         {"scorecomp", "song.sc", bigScore(), {"song.sc"}, true, "cannot write standard output\n", Target::None},
         {"smfscore", "song.mid", bigMidiFile(), {"song.mid"}, true, "cannot write standard output\n", Target::None},
+        // The notes' events record is larger than the limit.
+        {"midiwrk", "song.mid", bigMidiFile(20000), {"song.mid", "song.wrk"}, false,
+         "ERROR: Cannot write work file song.wrk\a\n", Target::Removed},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -134,6 +137,7 @@ TEST(Faults, AnInputThatCannotBeRead)
         {"scorecomp", {"mem.sc"}, "[0] ^\nerror: near line [0]: cannot read the score file\n"},
         // The reader knows no read error: the input ends before its first chunk.
         {"smfscore", {"mem.mid"}, "fatal error: EOF while expecting MThd\n"},
+        {"midiwrk", {"mem.mid", "out.wrk"}, "ERROR: Not a MIDI file: expecting MThd at byte 0\a\n"},
     };
     TempDir dir;
     for (const char* name : {"mem.WRK", "mem.ASC", "mem.sc", "mem.mid"})
@@ -261,6 +265,29 @@ TEST(Faults, EveryCutOrDamageOfAMidiFileEndsWithItsStatus)
     writeFile(dir / "song.mid", file);
     EXPECT_EQ(run("smfscore", {"song.mid"}, "", dir.path()).status, 0);
 }
+
+// Every cut of a MIDI file is refused by midiwrk as one cut short (or, cut
+// before its header, as no MIDI file), and leaves no work file.
+TEST(Faults, EveryCutOfAMidiFileIsRefusedByMidiwrk)
+{
+    Track first = Track().meta(0, 0x03, "name").tempo(0, 500000).noteOn(0, 0, 60, 64).event(48, {0x80, 60, 0});
+    const std::string file = midiFile(1, 96, {first.sysex(0, 0xF0, bytes({0x43, 0xF7})).endOfTrack(48),
+                                              Track().event(0, {0xC0, 5}).event(0, {6}).endOfTrack()});
+    TempDir dir;
+    for (std::size_t n = 0; n < file.size(); ++n) {
+        writeFile(dir / "song.mid", file.substr(0, n));
+        RunResult r = run("midiwrk", {"song.mid", "song.wrk"}, "", dir.path());
+        std::string where = "cut at " + std::to_string(n);
+        ASSERT_EQ(r.status, 1) << where;
+        bool told = r.err.starts_with("ERROR: MIDI file cut short: ") || r.err.starts_with("ERROR: Not a MIDI file: ");
+        EXPECT_TRUE(told) << where << ": " << r.err;
+        EXPECT_FALSE(fileExists(dir / "song.wrk")) << where;
+    }
+    writeFile(dir / "song.mid", file);
+    EXPECT_EQ(run("midiwrk", {"song.mid", "song.wrk"}, "", dir.path()).status, 0);
+}
+
+// ---- the text-ending byte and NUL bytes in text inputs
 
 TEST(Faults, TextEndingAndNulBytesInTextInputs)
 {

@@ -235,6 +235,20 @@ TEST(MidiReader, SystemExclusiveAndEscapes)
     }
 }
 
+MidiSettings passingOver()
+{
+    MidiSettings settings;
+    settings.Mf_passOverUnknownChunks = true;
+    return settings;
+}
+
+MidiSettings withLength(std::size_t length)
+{
+    MidiSettings settings;
+    settings.Mf_inputLength = length;
+    return settings;
+}
+
 TEST(MidiReader, ChunksAndTheirLengths)
 {
     Track one = Track().event(0, {0xC0, 1});
@@ -267,6 +281,11 @@ TEST(MidiReader, ChunksAndTheirLengths)
         {"bytes after the last track are not read", {}, oneTrack(one) + "garbage",
          "header 0 1 96\nstart\npc 0 1 @0\nend @0\n"},
         {"scanning finds the header after other bytes", {true, false}, "RIFFMMThMThd" + oneTrack(one).substr(4),
+         "header 0 1 96\nstart\npc 0 1 @0\nend @0\n"},
+        {"chunks of another type are passed over when asked, and not counted", passingOver(),
+         midiHeader(1, 2, 96) + chunk("XFIR", "abc") + one.chunk() + chunk("MTrx", "") + two.chunk(),
+         "header 1 2 96\nstart\npc 0 1 @0\nend @0\nstart\npc 0 2 @0\nend @0\n"},
+        {"lengths within the input's are read", withLength(oneTrack(one).size()), oneTrack(one),
          "header 0 1 96\nstart\npc 0 1 @0\nend @0\n"},
     };
     for (const auto& c : cases)
@@ -370,6 +389,45 @@ TEST(MidiReader, HeaderAndChunkErrors)
          midiFile(1, 96, {Track().event(0, {0x90, 60, 1}), Track().event(0, {61, 1})}),
          "header 1 2 96\nstart\non 0 60 1 @0\nend @0\nstart\n", "unexpected running status"},
     });
+}
+
+// A failure tells its kind and where the chunk or event that failed began, for
+// a client that words its own messages.
+TEST(MidiReader, FailuresTellTheirKindAndWhere)
+{
+    Track one = Track().event(0, {0xC0, 1});
+    const std::string file = oneTrack(one);
+    const struct {
+        const char* what;
+        std::string file;
+        MidiSettings settings;
+        MidiError kind;
+        std::uint64_t at;
+    } cases[] = {
+        {"no header", "RIFF0000", {}, MidiError::WrongChunk, 0},
+        {"an empty file", "", {}, MidiError::EndBeforeChunk, 0},
+        {"a missing track", midiHeader(1, 2, 96) + one.chunk(), {}, MidiError::EndBeforeChunk, 25},
+        {"a cut chunk identifier", file.substr(0, 16), {}, MidiError::EndBeforeChunk, 14},
+        {"a cut chunk length", file.substr(0, 20), {}, MidiError::EndInChunk, 14},
+        {"a header past the input's length", file, withLength(13), MidiError::ChunkPastEnd, 0},
+        {"a track past the input's length", file, withLength(file.size() - 1), MidiError::ChunkPastEnd, 14},
+        {"an unknown chunk past it", midiHeader(0, 1, 96) + chunkWithLength("XFIR", 9, ""),
+         [] {
+             MidiSettings s = passingOver();
+             s.Mf_inputLength = 22;
+             return s;
+         }(),
+         MidiError::ChunkPastEnd, 14},
+        {"a running status first", oneTrack(Track().event(3, {0x40, 0x40})), {}, MidiError::NoRunningStatus, 23},
+        {"a status that begins no event", oneTrack(one.event(0, {0xF4})), {}, MidiError::UnexpectedByte, 26},
+        {"no tracks", midiHeader(0, 0, 96), {}, MidiError::NoTracks, 0},
+    };
+    for (const auto& c : cases) {
+        Recorder recorder(c.file, c.settings);
+        EXPECT_FALSE(Mf_read(recorder.reading, recorder)) << c.what;
+        EXPECT_EQ(recorder.reading.failure.kind, c.kind) << c.what;
+        EXPECT_EQ(recorder.reading.failure.at, c.at) << c.what;
+    }
 }
 
 TEST(MidiReader, EventErrors)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sstream>
 
 #include <sys/stat.h>
@@ -176,6 +178,11 @@ TEST_F(SmfScore, Statements)
          "\tnote C 0,q 64\n\tnote E q,0 64\n"},
         {"a first event later than 0", Track().noteOn(192, 0, 60, 64).noteOff(96, 0, 60), {}, "\trest 48\n\tnote C 24 64\n"},
         {"a note that never ends", Track().noteOn(0, 0, 60, 64).endOfTrack(96), {}, "\tnote C 24,0 64\n"},
+        {"a note shorter than a unit lasts one, the remainder kept",
+         Track().noteOn(0, 0, 60, 64).noteOff(2, 0, 60).noteOn(0, 0, 62, 64).noteOff(2, 0, 62).noteOn(0, 0, 64, 64).noteOff(2, 0, 64),
+         {}, "\tnote C 0,1 64\n\tnote D 1 64\n\tnote E 0,1 64\n"},
+        {"a note that ends where it starts stays of length 0", Track().noteOn(0, 0, 60, 64).noteOff(0, 0, 60), {},
+         "\tnote C 0 64\n"},
         {"a note on of velocity 0 ends a note", Track().noteOn(0, 0, 60, 64).noteOn(96, 0, 60, 0).noteOn(96, 0, 62, 1),
          {}, "\tnote C 24 64\n\trest 24\n\tnote D 0 1\n"},
         {"a note on of velocity 0 rests up to it, as the last event",
@@ -416,9 +423,12 @@ TEST_F(SmfScore, ScaledTimesAddUpAtEveryEvent)
                 EXPECT_EQ(steps, times[controllers] * 24 / division) << division << ", controller " << controllers;
                 ++controllers;
             } else if (line.rfind("\tnote ", 0) == 0) {
+                // The lengths add up as scaled, but a note of a tick or more lasts at least a unit.
+                std::uint64_t before = lengthTicks * 24 / division;
                 lengthTicks += lengths[notes];
-                written += values.size() == 3 ? values[1] : values[0];
-                EXPECT_EQ(written, lengthTicks * 24 / division) << division << ", note " << notes;
+                std::uint64_t scaled = lengthTicks * 24 / division - before;
+                written = values.size() == 3 ? values[1] : values[0];
+                EXPECT_EQ(written, std::max<std::uint64_t>(scaled, 1)) << division << ", note " << notes;
                 ++notes;
             }
             if (line.rfind("\tccont ", 0) == 0 || line.rfind("\trest ", 0) == 0 || line.rfind("\tnote ", 0) == 0)
@@ -509,7 +519,8 @@ TEST_F(SmfScore, NaturalsAfterAKeySignature)
 TEST_F(SmfScore, BeatsPerMinute)
 {
     const std::pair<std::uint32_t, int> cases[] = {
-        {500000, 120}, {600000, 100}, {333333, 180}, {1000000, 60}, {16777215, 3},
+        {500000, 120}, {600000, 100}, {333333, 180}, {1000000, 60}, {16777215, 4},
+        {465172, 129}, {960000, 63}, {960001, 62},
         {1832, 32751}, {1831, 32767}, {1, 32767},    {0, 32767},
     };
     Track track;

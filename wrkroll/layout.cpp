@@ -1,6 +1,7 @@
 #include "wrkroll/layout.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace wrkroll {
 
@@ -56,18 +57,33 @@ Layout planPicture(const Survey& survey, std::size_t titleLength, std::size_t lo
     return layout;
 }
 
+// The whole pixels' digits are counted first, then written two at a time,
+// the last first, in their place.
 char* putLength(char* at, std::uint64_t hundredths)
 {
-    char digits[kLongestLength];
-    char* p = digits + sizeof digits;
+    static constexpr auto kPairs = [] {
+        std::array<char, 200> pairs{};
+        for (std::size_t k = 0; k < 100; ++k)
+            pairs[2 * k] = static_cast<char>('0' + k / 10), pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+        return pairs;
+    }();
     std::uint64_t whole = hundredths / kPixel;
-    do {
-        *--p = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    std::size_t n = static_cast<std::size_t>(digits + sizeof digits - p);
-    for (std::size_t k = 0; k < n; ++k)
-        *at++ = p[k];
+    std::size_t n = 1;
+    for (std::uint64_t rest = whole; rest >= 10; rest /= 10)
+        ++n;
+    char* p = at + n;
+    for (; whole >= 100; whole /= 100) {
+        std::size_t pair = 2 * static_cast<std::size_t>(whole % 100);
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    }
+    if (whole >= 10) {
+        *--p = kPairs[2 * whole + 1];
+        *--p = kPairs[2 * whole];
+    } else {
+        *--p = static_cast<char>('0' + whole);
+    }
+    at += n;
     unsigned fraction = static_cast<unsigned>(hundredths % kPixel);
     if (fraction != 0) {
         *at++ = '.';

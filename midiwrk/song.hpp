@@ -1,0 +1,201 @@
+// Standard MIDI File to work file, in two passes over the MIDI file: the
+// survey gathers what stands before the tracks in a work file (the tempi,
+// time signatures, the key and the sysex messages, from every track); the
+// second pass holds one MIDI track's events at a time and writes its track
+// or, in format 0, one track per channel. The state of one run is a Song,
+// handed to each phase.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <string>
+#include <vector>
+
+#include "common/converter.hpp"
+#include "smf/read.hpp"
+#include "workfile/sink.hpp"
+
+namespace midiwrk {
+
+// Everything a work file cannot hold, by kind; each kind has its line (losses.cpp).
+enum class Loss {
+    TrackBeyondLimit,
+    NameCut,
+    NoteWithoutEnd,
+    NoteCut,
+    OffWithoutNote,
+    EventBeyondReach,
+    TempoRounded,
+    TempoOfSmpte,
+    MeterMoved,
+    NotAMeter,
+    MeterBeyondReach,
+    KeyLeftOut,
+    SysexNotSent,
+    SysexBeyondLimit,
+    SysexTooLong,
+    MetaLeftOut,
+};
+inline constexpr std::size_t kLossKinds = static_cast<std::size_t>(Loss::MetaLeftOut) + 1;
+
+struct Losses {
+    std::array<std::uint32_t, kLossKinds> counts{};
+    void add(Loss kind, std::uint32_t n = 1) { counts[static_cast<std::size_t>(kind)] += n; }
+    std::uint32_t of(Loss kind) const { return counts[static_cast<std::size_t>(kind)]; }
+};
+
+// What a work file holds at most.
+inline constexpr std::uint32_t kMaxTracks = 256;
+inline constexpr std::uint32_t kMaxSysex = 256;
+inline constexpr std::uint32_t kMaxEventsPerRecord = 65535;
+inline constexpr std::uint32_t kMaxDuration = 65535;
+inline constexpr std::uint32_t kMaxMeasure = 65535;
+inline constexpr std::size_t kMaxSysexLength = 65535;
+inline constexpr std::size_t kMaxNameLength = 79;
+
+// MIDI ticks to work-file ticks: round(t x num / den), halves up, exact for
+// any t; a time beyond every reach gives kBeyondReach.
+struct TimeScale {
+    std::uint64_t num = 1;
+    std::uint64_t den = 1;
+    std::uint64_t ticks(std::uint64_t t) const;
+};
+inline constexpr std::uint64_t kBeyondReach = std::uint64_t{1} << 32;
+
+// A MIDI item of the survey at its MIDI tick.
+struct TimedTempo {
+    std::uint64_t tick;
+    std::uint32_t microseconds;
+};
+struct TimedMeter {
+    std::uint64_t tick;
+    std::uint8_t numerator;
+    std::uint8_t denPower;
+};
+struct TimedSysex {
+    std::uint64_t tick;
+    std::string data;
+};
+
+// What the first pass finds, in file order.
+struct Survey {
+    bool headerSeen = false;
+    bool formatZero = false;
+    bool smpte = false;
+    bool validDivision = true;
+    std::int16_t division = 0;  // as the header gives it
+    std::vector<TimedTempo> tempos;
+    std::vector<TimedMeter> meters;
+    bool haveKey = false;
+    std::uint64_t keyTick = 0;
+    std::int8_t keySharps = 0;
+    std::vector<TimedSysex> sysex;
+};
+
+// One MIDI event of the track being held, times in MIDI ticks; a note has its end.
+struct HeldEvent {
+    std::uint64_t start;
+    std::uint64_t end;
+    std::uint32_t nextOpen;  // the next unended note of its channel and key
+    std::uint8_t stat;
+    std::uint8_t data[2];
+};
+inline constexpr std::uint32_t kNoEvent = UINT32_MAX;
+inline constexpr std::size_t kOpenSlots = std::size_t{16} * 128;  // a channel and a key
+
+// The MIDI track being read in the second pass.
+struct HeldTrack {
+    std::vector<HeldEvent> events;
+    // The unended notes of each channel and key, earliest first, linked through
+    // nextOpen; cleared only after a track with notes, so that many small
+    // tracks cost little.
+    std::array<std::uint32_t, kOpenSlots> firstOpen;
+    std::array<std::uint32_t, kOpenSlots> lastOpen;
+    bool haveNotes = true;
+    std::uint16_t channels = 0;  // a bit for each channel its events use
+    bool haveChannelEvent = false;
+    bool haveName1 = false;
+    bool haveName2 = false;
+    std::string name1;
+    std::string name2;
+    std::uint32_t metaEvents = 0;  // text and other meta events the work file cannot hold
+    std::uint64_t endTick = 0;     // of its End of Track, or its last event
+    bool ended = false;
+};
+
+struct Song {
+    Song(common::Conversion& c, std::uint16_t d) : conversion(c), division(d), writer(fWrk)
+    {
+        fWrk.attach(c.target.fd());
+        c.writer = &fWrk;
+    }
+
+    common::Conversion& conversion;  // the MIDI file (source) and the work file (target)
+    std::uint16_t division;          // of the work file
+    common::OutFile fWrk;
+    workfile::WorkFileWriter writer;
+    smf::MidiSettings settings;      // how both passes read
+    TimeScale scale;
+
+    Survey survey;
+
+    // The second pass.
+    HeldTrack track;
+    std::uint32_t tracksWritten = 0;
+    std::uint32_t eventRecords = 0;
+    std::vector<workfile::st_event_20> record;  // the track events record being filled
+
+    Losses losses;
+};
+
+// The reading's settings and the first pass over the MIDI file, to its end.
+void surveySong(Song& song);
+// The vars, tempo map, meter map and sysex buffer records, after the work file's header.
+void writeSongRecords(Song& song);
+// The second pass, from the start of the MIDI file: the tracks' records, then the end record.
+void writeTracks(Song& song);
+// One line on standard error per kind of loss that occurred.
+void reportLosses(const Losses& losses);
+
+// A reading that stopped: its message in midiwrk's words, and the run ends.
+[[noreturn]] void failReading(Song& song, const smf::MidiFailure& failure);
+// A header whose division gives no time (0, or SMPTE with 0 ticks a frame) ends the run.
+[[noreturn]] void failDivision(Song& song);
+// A record that could not be written ends the run.
+void written(Song& song, bool ok);
+
+// The hooks' byte source and the time of the event in MIDI ticks from the
+// start of its track, counted in 64 bits so that no track wraps.
+class SourceHooks : public smf::MidiHooks {
+public:
+    explicit SourceHooks(Song& s) : song(s) { reading.settings = s.settings; }
+
+    Song& song;
+    smf::MidiReading reading;
+
+protected:
+    int Mf_getc() override { return song.conversion.source.get(); }
+    // What the source holds read ahead, taken whole.
+    std::span<const smf::Byte> Mf_getBlock() override
+    {
+        std::string_view block = song.conversion.source.buffered();
+        song.conversion.source.skip(block.size());
+        return {reinterpret_cast<const smf::Byte*>(block.data()), block.size()};
+    }
+    void Mf_onTrackStart() override { now_ = last_ = 0; }
+    std::uint64_t now()
+    {
+        std::uint32_t current = reading.Mf_currentTime;
+        now_ += static_cast<std::uint32_t>(current - last_);
+        last_ = current;
+        return now_;
+    }
+
+private:
+    std::uint64_t now_ = 0;
+    std::uint32_t last_ = 0;
+};
+
+}  // namespace midiwrk

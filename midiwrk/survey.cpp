@@ -1,0 +1,124 @@
+// The first pass: the header's format and division, and from every track
+// the tempi, time signatures, key signatures and sysex messages, each at its
+// MIDI tick; the channel events are passed over.
+#include <sys/stat.h>
+
+#include "midiwrk/song.hpp"
+
+namespace midiwrk {
+
+namespace {
+
+constexpr std::uint64_t kDropFrameNum = 1001;  // 29 frames a second stands for 30000/1001
+constexpr std::uint64_t kDropFrameDen = 30000;
+constexpr std::uint32_t kDropFrameRate = 29;
+constexpr std::int8_t kMostSharps = 7;
+
+// Ticks per quarter note, or for an SMPTE division frames a second and ticks
+// a frame, taken at 120 beats a minute: a quarter note is half a second.
+bool scaleOf(std::int16_t division, std::uint16_t target, TimeScale& scale)
+{
+    if (division > 0) {
+        scale = {target, static_cast<std::uint64_t>(division)};
+        return true;
+    }
+    std::uint16_t word = static_cast<std::uint16_t>(division);
+    std::uint32_t frames = static_cast<std::uint32_t>(-static_cast<std::int8_t>(word >> 8));
+    std::uint32_t ticksPerFrame = word & 0xFFu;
+    if (division == 0 || ticksPerFrame == 0)
+        return false;
+    if (frames == kDropFrameRate)
+        scale = {std::uint64_t{2} * target * kDropFrameNum, kDropFrameDen * ticksPerFrame};
+    else
+        scale = {std::uint64_t{2} * target, std::uint64_t{frames} * ticksPerFrame};
+    return true;
+}
+
+class Surveyor : public SourceHooks {
+public:
+    using SourceHooks::SourceHooks;
+
+private:
+    Survey& s() { return song.survey; }
+
+    void Mf_onHeader(std::int16_t format, std::int16_t, std::int16_t division) override
+    {
+        s().headerSeen = true;
+        s().formatZero = format == 0;
+        s().division = division;
+        s().smpte = division < 0;
+        s().validDivision = scaleOf(division, song.division, song.scale);
+    }
+
+    void Mf_onTempo(std::uint32_t microseconds) override
+    {
+        if (s().smpte)
+            return song.losses.add(Loss::TempoOfSmpte);
+        s().tempos.push_back({now(), microseconds});
+    }
+
+    void Mf_onTimeSignature(std::int16_t numerator, std::int16_t denPower, std::int16_t, std::int16_t) override
+    {
+        s().meters.push_back({now(), static_cast<std::uint8_t>(numerator), static_cast<std::uint8_t>(denPower)});
+    }
+
+    // The earliest one counts, the first in file order among those of one tick.
+    void Mf_onKeySignature(std::int16_t sharpsOrFlats, std::int16_t) override
+    {
+        std::uint64_t tick = now();
+        bool inRange = sharpsOrFlats >= -kMostSharps && sharpsOrFlats <= kMostSharps;
+        if (!inRange || (s().haveKey && s().keyTick <= tick))
+            return song.losses.add(Loss::KeyLeftOut);
+        if (s().haveKey)
+            song.losses.add(Loss::KeyLeftOut);
+        s().haveKey = true;
+        s().keyTick = tick;
+        s().keySharps = static_cast<std::int8_t>(sharpsOrFlats);
+    }
+
+    void keepSysex(std::size_t length, const smf::Byte* data)
+    {
+        std::uint64_t tick = now();
+        if (length > kMaxSysexLength)
+            return song.losses.add(Loss::SysexTooLong);
+        if (s().sysex.size() == kMaxSysex)
+            return song.losses.add(Loss::SysexBeyondLimit);
+        s().sysex.push_back({tick, std::string(reinterpret_cast<const char*>(data), length)});
+    }
+
+    void Mf_onSysex(std::size_t length, const smf::Byte* data) override { keepSysex(length, data); }
+    void Mf_onArbitrary(std::size_t length, const smf::Byte* data) override { keepSysex(length, data); }
+};
+
+std::uint64_t inputLength(const common::InFile& source)
+{
+    struct stat st;
+    if (::fstat(source.fd(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+}  // namespace
+
+std::uint64_t TimeScale::ticks(std::uint64_t t) const
+{
+    std::uint64_t whole = t / den;
+    std::uint64_t part = t % den;
+    if (whole >= kBeyondReach)
+        return kBeyondReach;
+    return whole * num + (2 * part * num + den) / (2 * den);
+}
+
+void surveySong(Song& song)
+{
+    song.settings.Mf_passOverUnknownChunks = true;
+    song.settings.Mf_inputLength = inputLength(song.conversion.source);
+    Surveyor surveyor(song);
+    bool read = smf::Mf_read(surveyor.reading, surveyor);
+    if (song.survey.headerSeen && !song.survey.validDivision)
+        failDivision(song);
+    if (!read)
+        failReading(song, surveyor.reading.failure);
+}
+
+}  // namespace midiwrk
