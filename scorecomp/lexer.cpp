@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <utility>
 
 #include "common/binfile.hpp"
 #include "common/console.hpp"
@@ -49,27 +50,33 @@ int hexDigit(int c)
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
-// ---- keyword table: sorted by text, with an index from the first letter
+// ---- keywords: the language's words, sorted by text, with an index from the first letter
 
-struct Keyword {
-    std::string_view text;
-    int code;
-};
+using score::kKeywordText;
 
-constexpr Keyword kKeywords[] = {
-    {"BEND", TOK_BEND},     {"CAT", TOK_CAT},         {"CCONT", TOK_CCONT},     {"CHAN", TOK_CHAN},
-    {"CPARAM", TOK_CPARAM}, {"DXCPARAM", TOK_DXCPARAM}, {"DXPARAM", TOK_DXPARAM}, {"END", TOK_END},
-    {"FINAL", TOK_FINAL},   {"KAT", TOK_KAT},         {"KEY", TOK_KEY},         {"METRO", TOK_METRO},
-    {"NOTE", TOK_NOTE},     {"NOTED", TOK_NOTED},     {"PARAM", TOK_PARAM},     {"PATCH", TOK_PATCH},
-    {"POFF", TOK_POFF},     {"REST", TOK_REST},       {"SIG", TOK_SIG},         {"TIE", TOK_TIE},
-    {"VCO", TOK_VCO},
-};
+// The token of each keyword.
+constexpr std::array<int, std::size(kKeywordText)> kKeywordCodes = [] {
+    using K = score::Keyword;
+    std::array<int, std::size(kKeywordText)> codes{};
+    const std::pair<K, int> tokens[] = {
+        {K::Bend, TOK_BEND},   {K::Cat, TOK_CAT},     {K::Ccont, TOK_CCONT},       {K::Chan, TOK_CHAN},
+        {K::Cparam, TOK_CPARAM}, {K::Dxcparam, TOK_DXCPARAM}, {K::Dxparam, TOK_DXPARAM}, {K::End, TOK_END},
+        {K::Final, TOK_FINAL}, {K::Kat, TOK_KAT},     {K::Key, TOK_KEY},           {K::Metro, TOK_METRO},
+        {K::Note, TOK_NOTE},   {K::Noted, TOK_NOTED}, {K::Param, TOK_PARAM},       {K::Patch, TOK_PATCH},
+        {K::Poff, TOK_POFF},   {K::Rest, TOK_REST},   {K::Sig, TOK_SIG},           {K::Tie, TOK_TIE},
+        {K::Vco, TOK_VCO},
+    };
+    for (auto [keyword, code] : tokens)
+        codes[static_cast<std::size_t>(keyword)] = code;
+    return codes;
+}();
+static_assert(std::find(kKeywordCodes.begin(), kKeywordCodes.end(), 0) == kKeywordCodes.end());
 
 // The index below finds a letter's keywords as one run of the table.
 constexpr bool isSorted()
 {
-    for (std::size_t k = 1; k < std::size(kKeywords); ++k)
-        if (!(kKeywords[k - 1].text < kKeywords[k].text))
+    for (std::size_t k = 1; k < std::size(kKeywordText); ++k)
+        if (!(kKeywordText[k - 1] < kKeywordText[k]))
             return false;
     return true;
 }
@@ -83,8 +90,8 @@ struct LetterGroup {
 constexpr std::array<LetterGroup, 26> makeKeywordIndex()
 {
     std::array<LetterGroup, 26> index{};
-    for (std::size_t k = 0; k < std::size(kKeywords); ++k) {
-        LetterGroup& group = index[static_cast<std::size_t>(kKeywords[k].text[0] - 'A')];
+    for (std::size_t k = 0; k < std::size(kKeywordText); ++k) {
+        LetterGroup& group = index[static_cast<std::size_t>(upperOf(kKeywordText[k][0]) - 'A')];
         if (group.count == 0)
             group.first = static_cast<std::uint8_t>(k);
         ++group.count;
@@ -114,15 +121,15 @@ constexpr std::uint64_t packUpper(std::string_view word)
     return packed;
 }
 
-constexpr std::array<std::uint64_t, std::size(kKeywords)> kPackedKeywords = [] {
-    std::array<std::uint64_t, std::size(kKeywords)> packed{};
-    for (std::size_t k = 0; k < std::size(kKeywords); ++k)
-        packed[k] = packUpper(kKeywords[k].text);
+constexpr std::array<std::uint64_t, std::size(kKeywordText)> kPackedKeywords = [] {
+    std::array<std::uint64_t, std::size(kKeywordText)> packed{};
+    for (std::size_t k = 0; k < std::size(kKeywordText); ++k)
+        packed[k] = packUpper(kKeywordText[k]);
     return packed;
 }();
 
-static_assert(std::all_of(std::begin(kKeywords), std::end(kKeywords),
-                          [](const Keyword& k) { return k.text.size() <= kPackedMax; }));
+static_assert(std::all_of(std::begin(kKeywordText), std::end(kKeywordText),
+                          [](std::string_view k) { return k.size() <= kPackedMax; }));
 
 // ---- lines
 
@@ -564,7 +571,7 @@ int lookupKeyword(std::string_view word)
     std::uint64_t packed = packUpper(word);
     for (std::size_t k = group.first; k < group.first + group.count; ++k) {
         if (packed == kPackedKeywords[k])
-            return kKeywords[k].code;
+            return kKeywordCodes[k];
     }
     return 0;
 }
