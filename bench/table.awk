@@ -106,6 +106,7 @@ END {
     row("scorecomp", "scorecomp", "score", "csvmidi", "csv", "cat-score", "per unit", "<= 1.0 x csvmidi/line")
     row("wrkcopyist", "wrkcopyist", "work", "cat-work", "work", "cat-work", "time", "<= 4 x cat")
     row("wrkmidi", "wrkmidi", "work", "csvmidi", "midi", "cat-work", "per unit", "<= 0.2 x csvmidi/event")
+    row("wrkxml", "wrkxml", "work", "wrkexport", "work", "cat-work", "time", "<= 3 x wrkexport")
     row("midiwrk", "midiwrk", "midi", "midicsv", "midi", "cat-midi", "time", "<= 0.3 x midicsv")
     print ""
     print "Every case by size: median seconds (peak RSS MiB)"

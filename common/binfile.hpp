@@ -125,6 +125,15 @@ public:
         std::memcpy(buffer_ + fill_, bytes, n);
         fill_ += n;
     }
+    // Room for n bytes (at most the buffer's size) to be written in place at
+    // the pointer returned; advance() then counts those written.
+    unsigned char* room(std::size_t n)
+    {
+        if (kBufferSize - fill_ < n)
+            drain();
+        return buffer_ + fill_;
+    }
+    void advance(std::size_t n) { fill_ += n; }
     // Position of the next byte written, counted from the start of the file.
     std::uint64_t tell() const { return flushed_ + fill_; }
     // Overwrites n bytes at an earlier position and keeps writing where it was.
@@ -133,8 +142,9 @@ public:
     bool flush() override;
     bool failed() const { return failed_; }
 
-private:
     static constexpr std::size_t kBufferSize = 1 << 16;
+
+private:
     void drain();
     void writeThrough(const void* bytes, std::size_t n);
 

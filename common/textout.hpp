@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -130,6 +131,23 @@ constexpr FormatStep readFormatStep(std::string_view format, std::size_t& k)
     return step;
 }
 
+// The longest output of a step that is known whatever its argument, or 0
+// for a step that checks the room as it writes. The sized steps are text,
+// line feeds, %c, and %d and %u without a width.
+constexpr std::size_t sizedLength(const FormatStep& step)
+{
+    constexpr std::size_t kSignAndDigits = 21;
+    switch (step.kind) {
+    case FormatStep::Kind::Text: return step.length;
+    case FormatStep::Kind::LineFeed: return 2;
+    case FormatStep::Kind::Conversion: break;
+    }
+    if (step.conversion == 'c')
+        return 1;
+    bool decimal = step.conversion == 'd' || step.conversion == 'u';
+    return decimal && step.width == 0 ? kSignAndDigits : 0;
+}
+
 // Whether arguments of these kinds fit the conversions of the format, in number and kind.
 template <std::size_t N>
 constexpr bool fitsFormat(std::string_view format, const std::array<FormatArg::Kind, N>& kinds)
@@ -212,6 +230,23 @@ struct Format {
         return read;
     }
     static constexpr std::array<FormatStep, stepCount> steps = readSteps();
+
+    static constexpr bool isSized(const FormatStep& step) { return sizedLength(step) > 0; }
+    // A run of sized steps is given its room in the buffer once, at its first
+    // step, and written unchecked. At the first step of each run: the room
+    // the run needs; 0 elsewhere.
+    static constexpr std::array<std::size_t, stepCount> readRooms()
+    {
+        std::array<std::size_t, stepCount> found{};
+        for (std::size_t n = 0; n < stepCount; ++n) {
+            if (!isSized(steps[n]) || (n > 0 && isSized(steps[n - 1])))
+                continue;
+            for (std::size_t k = n; k < stepCount && isSized(steps[k]); ++k)
+                found[n] += sizedLength(steps[k]);
+        }
+        return found;
+    }
+    static constexpr std::array<std::size_t, stepCount> rooms = readRooms();
 };
 
 template <FormatText F>
@@ -277,11 +312,11 @@ public:
         requires(formatFits<Args...>(Format<F>::text))
     {
         using Plan = Format<F>;
-        const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
+        const std::tuple<const Args&...> list(args...);
         {
             Cursor cursor(*this);
             [&]<std::size_t... I>(std::index_sequence<I...>) {
-                (cursor.template fixedStep<Plan::steps[I]>(Plan::text, list[Plan::steps[I].arg]), ...);
+                (cursor.template fixedStep<Plan::steps[I], Plan::rooms[I]>(Plan::text, list), ...);
             }(std::make_index_sequence<Plan::stepCount>{});
         }
         if (autoFlush_)
@@ -344,22 +379,65 @@ private:
         void putUnsigned(std::uint64_t v);
         void step(std::string_view format, const FormatStep& step, const FormatArg& arg);
         // A step known while compiling, written without looking at what it is.
-        template <FormatStep S>
-        [[gnu::always_inline]] void fixedStep(std::string_view format, const FormatArg& arg)
+        // A step with a room makes sure of it; sized steps write unchecked
+        // within it (see Format::rooms), the others check as they write.
+        template <FormatStep S, std::size_t Room, typename Args>
+        [[gnu::always_inline]] void fixedStep(std::string_view format, const Args& args)
         {
-            if constexpr (S.kind == FormatStep::Kind::Text)
-                raw(std::string_view(format.data() + S.at, S.length));
-            else if constexpr (S.kind == FormatStep::Kind::LineFeed)
-                text('\n');
-            else
-                convert(S, arg);
+            static_assert(Room <= kBufferSize, "a format whose fixed text does not fit the buffer");
+            if constexpr (Room > 0)
+                makeRoom(Room);
+            if constexpr (S.kind == FormatStep::Kind::Text) {
+                std::memcpy(p_, format.data() + S.at, S.length);
+                p_ += S.length;
+            } else if constexpr (S.kind == FormatStep::Kind::LineFeed) {
+                if (crlf_)
+                    *p_++ = '\r';
+                *p_++ = '\n';
+            } else {
+                fixedConversion<S>(std::get<S.arg>(args));
+            }
         }
 
     private:
         static constexpr std::size_t kMaxDigits = 20;
-        static std::size_t decimalWidth(std::uint64_t v);
-        static std::string_view decimalDigits(std::uint64_t v, char* end);
         static std::string_view hexDigits(std::uint64_t v, char* end);
+
+        // At least n bytes of room from p_ on.
+        void makeRoom(std::size_t n)
+        {
+            if (static_cast<std::size_t>(end_ - p_) < n)
+                p_ = out_.spill(p_);
+        }
+        template <FormatStep S, typename T>
+        [[gnu::always_inline]] void fixedConversion(const T& arg)
+        {
+            if constexpr (S.conversion == 'c') {
+                *p_++ = static_cast<char>(arg);
+            } else if constexpr (sizedLength(S) > 0 && std::unsigned_integral<T>) {
+                p_ = decimal(p_, arg);
+            } else if constexpr (sizedLength(S) > 0 && S.conversion == 'd' && sizeof(T) <= 4) {
+                // The magnitude in unsigned arithmetic, so that the smallest value has no overflow.
+                using Unsigned = std::make_unsigned_t<T>;
+                auto magnitude = static_cast<Unsigned>(arg);
+                if (arg < 0)
+                    *p_++ = '-', magnitude = static_cast<Unsigned>(0u - static_cast<std::uint32_t>(magnitude));
+                p_ = decimal(p_, magnitude);
+            } else {
+                convert(S, FormatArg(arg));
+            }
+        }
+        // The digits of v at p, without a check of room; gives their end.
+        template <std::unsigned_integral T>
+        static char* decimal(char* p, T v)
+        {
+            if constexpr (sizeof(T) <= 4)
+                return decimal(p, static_cast<std::uint32_t>(v));
+            else
+                return decimal(p, static_cast<std::uint64_t>(v));
+        }
+        static char* decimal(char* p, std::uint32_t v);
+        static char* decimal(char* p, std::uint64_t v);
         void convert(const FormatStep& step, const FormatArg& arg);
         void padded(std::string_view digits, bool negative, char pad, int width);
 
@@ -384,24 +462,90 @@ private:
     char buffer_[kBufferSize];
 };
 
+// Decimal digits written from the first on, each group of up to eight
+// digits with 32-bit divisions: numbers below 1000 from a table, the others
+// two digits at a time from a table of the pairs 00 to 99. The writers give
+// the end of the digits; they may write a few bytes beyond it, but never more
+// than 20 bytes in all, the longest number's.
+namespace decimal_digits {
+
+inline constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t k = 0; k < 100; ++k)
+        pairs[2 * k] = static_cast<char>('0' + k / 10), pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+    return pairs;
+}();
+
+// The digits of the numbers below 1000, with their count in the fourth byte.
+inline constexpr auto kBelow1000 = [] {
+    std::array<std::array<char, 4>, 1000> numbers{};
+    for (std::size_t v = 0; v < 1000; ++v) {
+        std::size_t count = v < 10 ? 1 : v < 100 ? 2 : 3;
+        for (std::size_t k = count, rest = v; k-- > 0; rest /= 10)
+            numbers[v][k] = static_cast<char>('0' + rest % 10);
+        numbers[v][3] = static_cast<char>(count);
+    }
+    return numbers;
+}();
+
+// Exactly two digits of v < 100.
+inline char* two(char* p, std::uint32_t v)
+{
+    std::memcpy(p, &kPairs[2 * std::size_t{v}], 2);
+    return p + 2;
+}
+inline char* four(char* p, std::uint32_t v)
+{
+    return two(two(p, v / 100), v % 100);
+}
+inline char* eight(char* p, std::uint32_t v)
+{
+    return four(four(p, v / 10000), v % 10000);
+}
+// As many digits as v needs, v < 10000 and v < 100000000.
+inline char* upTo4(char* p, std::uint32_t v)
+{
+    if (v < 1000) {
+        std::memcpy(p, kBelow1000[v].data(), 4);
+        return p + kBelow1000[v][3];
+    }
+    return four(p, v);
+}
+inline char* upTo8(char* p, std::uint32_t v)
+{
+    return v < 10000 ? upTo4(p, v) : four(upTo4(p, v / 10000), v % 10000);
+}
+
+}  // namespace decimal_digits
+
+inline char* TextOut::Cursor::decimal(char* p, std::uint32_t v)
+{
+    using namespace decimal_digits;
+    constexpr std::uint32_t kEightDigits = 100000000;
+    return v < kEightDigits ? upTo8(p, v) : eight(upTo4(p, v / kEightDigits), v % kEightDigits);
+}
+
+inline char* TextOut::Cursor::decimal(char* p, std::uint64_t v)
+{
+    using namespace decimal_digits;
+    constexpr std::uint64_t kEightDigits = 100000000;
+    if (v <= UINT32_MAX)
+        return decimal(p, static_cast<std::uint32_t>(v));
+    auto low = static_cast<std::uint32_t>(v % kEightDigits);
+    std::uint64_t high = v / kEightDigits;
+    // Above 2^32 a number has ten to twenty digits: the last eight, and up to twelve before them.
+    if (high < kEightDigits)
+        return eight(upTo8(p, static_cast<std::uint32_t>(high)), low);
+    auto middle = static_cast<std::uint32_t>(high % kEightDigits);
+    return eight(eight(upTo4(p, static_cast<std::uint32_t>(high / kEightDigits)), middle), low);
+}
+
 inline void TextOut::Cursor::text(std::string_view s)
 {
     if (!crlf_)
         return raw(s);
     for (char c : s)
         text(c);
-}
-
-// Digits are written backwards from the end of a scratch array; the
-// divisions are by constants.
-inline std::string_view TextOut::Cursor::decimalDigits(std::uint64_t v, char* end)
-{
-    char* p = end;
-    do {
-        *--p = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    return {p, static_cast<std::size_t>(end - p)};
 }
 
 inline std::string_view TextOut::Cursor::hexDigits(std::uint64_t v, char* end)
@@ -424,48 +568,10 @@ inline void TextOut::Cursor::putSigned(std::int64_t v)
     putUnsigned(magnitude);
 }
 
-// The number of decimal digits of v: its bit width gives the power of ten
-// below it within one (1233 / 4096 is just above log10(2)), and one comparison
-// settles which. The first power is 0 so that 0 and 1 have one digit.
-inline std::size_t TextOut::Cursor::decimalWidth(std::uint64_t v)
-{
-    static constexpr auto kPowers = [] {
-        std::array<std::uint64_t, kMaxDigits> powers{};
-        std::uint64_t power = 1;
-        for (std::size_t k = 1; k < kMaxDigits; ++k)
-            powers[k] = power *= 10;
-        return powers;
-    }();
-    auto below = static_cast<std::size_t>((std::bit_width(v) * 1233u) >> 12);
-    return below + (v >= kPowers[below] ? 1 : 0);
-}
-
-// The digits go straight into the buffer, the last first, once their number
-// is known; two at a time, from a table of the pairs 00 to 99.
 inline void TextOut::Cursor::putUnsigned(std::uint64_t v)
 {
-    static constexpr auto kPairs = [] {
-        std::array<char, 200> pairs{};
-        for (std::size_t k = 0; k < 100; ++k)
-            pairs[2 * k] = static_cast<char>('0' + k / 10), pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
-        return pairs;
-    }();
-    if (static_cast<std::size_t>(end_ - p_) < kMaxDigits)
-        p_ = out_.spill(p_);
-    std::size_t n = decimalWidth(v);
-    char* q = p_ + n;
-    for (; v >= 100; v /= 100) {
-        std::size_t pair = 2 * static_cast<std::size_t>(v % 100);
-        *--q = kPairs[pair + 1];
-        *--q = kPairs[pair];
-    }
-    if (v >= 10) {
-        *--q = kPairs[2 * v + 1];
-        *--q = kPairs[2 * v];
-    } else {
-        *--q = static_cast<char>('0' + v);
-    }
-    p_ += n;
+    makeRoom(kMaxDigits);
+    p_ = decimal(p_, v);
 }
 
 // The digits right-aligned in `width`: padded with spaces before the sign, or with zeros after it.
@@ -502,7 +608,8 @@ inline void TextOut::Cursor::padded(std::string_view digits, bool negative, char
                 raw('-');
             return putUnsigned(magnitude);
         }
-        std::string_view digits = step.conversion == 'x' ? hexDigits(magnitude, end) : decimalDigits(magnitude, end);
+        std::string_view digits = step.conversion == 'x' ? hexDigits(magnitude, end)
+                                                        : std::string_view(scratch, decimal(scratch, magnitude));
         padded(digits, negative, step.pad, step.width);
         break;
     }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "asciifile/tables.hpp"
@@ -149,6 +151,38 @@ TEST(Scan, NumbersKeepTheLowBitsOfTheirWidth)
     EXPECT_EQ(leadingNumber("\t -12abc"), 4294967284u);
     EXPECT_EQ(leadingNumber("x12"), 0u);
     EXPECT_EQ(leadingNumber(""), 0u);
+}
+
+// Digits are looked at eight at a time while eight bytes remain before the
+// end of the text: numbers of every length from 1 to 20 digits, each ended by
+// the end of the text, a blank or a letter, at every distance from the end,
+// must read as the digits one at a time give them, modulo 2^32. The text is
+// cut from a longer one, so that digits past its end must not be read.
+TEST(Scan, NumbersOfEveryLengthAtEveryDistanceFromTheEnd)
+{
+    const std::string digits = "98765432109876543210";
+    for (std::size_t length = 1; length <= digits.size(); ++length) {
+        std::uint32_t want = 0;
+        for (char c : digits.substr(0, length))
+            want = want * 10u + static_cast<std::uint32_t>(c - '0');
+        for (std::size_t after = 0; after <= 10; ++after)
+            for (const char* ending : {" ", "x", ""}) {
+                std::string line(1, ' ');
+                line.append(digits, 0, length).append(ending).append(after, '7');
+                std::string source = line;
+                source.append("123456789");
+                std::string_view text(source.data(), line.size());
+                std::uint32_t got = 0;
+                int count = ItemScan(text).number(got).count();
+                bool endsAtOnce = *ending == '\0' && after > 0;
+                std::uint32_t whole = want;
+                for (std::size_t k = 0; endsAtOnce && k < after; ++k)
+                    whole = whole * 10u + 7u;
+                EXPECT_EQ(count, 1) << line;
+                EXPECT_EQ(got, whole) << line;
+                EXPECT_EQ(leadingNumber(text), whole) << line;
+            }
+    }
 }
 
 TEST(Scan, CharactersAndLiterals)

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,49 @@ TEST(TextOut, FormatsReadWhileCompilingWriteWhatTheyWriteAtRunTime)
         both(common::format<"ends in %">, "ends in %");
         both(common::format<"">, "");
     }
+}
+
+// A compiled format writes its numbers by their types, and a run of its fixed
+// steps after one check of room: every integer type at its limits and around
+// each power of ten, as %d and %u, in lines that cross the buffer's edge at
+// many offsets, must give what the format read at run time gives.
+template <typename T>
+void numbersOfType(std::string& compiled, std::string& atRunTime)
+{
+    std::vector<T> values = {std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), T{0}};
+    for (std::uint64_t p = 1; p <= static_cast<std::uint64_t>(std::numeric_limits<T>::max() / 10); p *= 10)
+        for (std::uint64_t v : {p * 10 - 1, p * 10, p * 10 + 1})
+            values.push_back(static_cast<T>(v)), values.push_back(static_cast<T>(0 - static_cast<T>(v)));
+    for (auto lineEnd : {TextOut::LineEnd::Lf, TextOut::LineEnd::CrLf})
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            T v = values[k];
+            std::string pad(k % 41, '-');
+            compiled += formatted(lineEnd, [&](TextOut& o) {
+                o.put(pad);
+                for (int n = 0; n < 6000; ++n)
+                    o.print(common::format<"%d %u %c\n">, v, v, 'x');
+            });
+            atRunTime += formatted(lineEnd, [&](TextOut& o) {
+                o.put(pad);
+                for (int n = 0; n < 6000; ++n)
+                    o.print(RunTimeFormat{"%d %u %c\n"}, v, v, 'x');
+            });
+        }
+}
+
+TEST(TextOut, CompiledFormatsWriteNumbersOfEveryTypeAtTheBufferEdge)
+{
+    std::string compiled, atRunTime;
+    numbersOfType<std::int8_t>(compiled, atRunTime);
+    numbersOfType<std::uint8_t>(compiled, atRunTime);
+    numbersOfType<std::int16_t>(compiled, atRunTime);
+    numbersOfType<std::uint16_t>(compiled, atRunTime);
+    numbersOfType<std::int32_t>(compiled, atRunTime);
+    numbersOfType<std::uint32_t>(compiled, atRunTime);
+    numbersOfType<std::int64_t>(compiled, atRunTime);
+    numbersOfType<std::uint64_t>(compiled, atRunTime);
+    EXPECT_TRUE(compiled == atRunTime);
+    EXPECT_EQ(compiled.size(), atRunTime.size());
 }
 
 TEST(TextOut, CrLfModeTurnsEveryLineFeedIntoCrLf)

@@ -98,6 +98,9 @@ TEST_F(Examples, TheSongGoesThroughTheWholeChain)
     RunResult roll = step("wrkroll", {"song.wrk", "song.svg"});
     EXPECT_EQ(roll.err, "");
     expectText("song.svg", readFile(dir / "song.svg"));
+    RunResult xml = step("wrkxml", {"song.wrk", "song.musicxml"});
+    EXPECT_EQ(xml.err, "wrkxml: 6 events that are no notes left out\n");
+    expectText("song.musicxml", readFile(dir / "song.musicxml"));
 }
 
 TEST_F(Examples, TheSongGoesStraightIntoAWorkFile)

@@ -21,7 +21,7 @@ using fixtures::WorkBuilder;
 namespace {
 
 // Lines "P1 60 C4 0 1": part, key, spelling, start and length in quarters;
-// "clef P1 G", "time P1 1 3/4", "name P1 text".
+// "clef P1 G", "time P1 1 3/4", "name P1 text", "accidental P1 F#4 3 sharp".
 const char* const kReader = R"(import sys, xml.etree.ElementTree as ET
 from fractions import Fraction as F
 steps = {'C': 0, 'D': 2, 'E': 4, 'F': 5, 'G': 7, 'A': 9, 'B': 11}
@@ -56,6 +56,7 @@ for part in root.iter('part'):
                     name = p.findtext('step') + {-1: 'b', 0: '', 1: '#'}[alter] + p.findtext('octave')
                 else:
                     key = keys[e.find('instrument').get('id')]; name = 'x'
+                if e.findtext('accidental'): print('accidental', pid, name, start, e.findtext('accidental'))
                 ties = [t.get('type') for t in e.findall('tie')]
                 voice = e.findtext('voice')
                 if 'stop' in ties and (key, voice) in open_:
@@ -161,6 +162,7 @@ const std::vector<Case>& cases()
          {"P1 48 C3 0 4"}, "wrkxml: 1 event that is no note left out\n"},
         {"names with markup characters", WorkBuilder().trackStats(1, "<A & \"B\">", "", 0, 0, 0, 0, 0).trackEvents(1, {note(0, 60, 120)}).end().str(),
          {"P1 60 C4 0 1"}},
+        {"a song without notes rests through one measure", WorkBuilder().meterMap({{1, 3, 2}}).end().str(), {}},
     };
     return table;
 }
@@ -183,11 +185,37 @@ TEST_F(WrkXml, PartsClefsMetersAndNames)
     EXPECT_EQ(facts, (std::vector<std::string>{"name P1 Track 1", "clef P1 percussion", "time P1 1 4/4"}));
     convert(cases()[11].work);
     EXPECT_EQ(facts, (std::vector<std::string>{"name P1 <A & \"B\">", "clef P1 G", "time P1 1 4/4"}));
+    convert(cases().back().work);
+    EXPECT_EQ(facts, (std::vector<std::string>{"name P1 ", "clef P1 G", "time P1 1 3/4"}));
     // Low notes alone: a bass staff; high and low: two staves.
     convert(WorkBuilder().trackEvents(1, {note(0, 40, 120)}).trackEvents(2, {note(0, 40, 120), note(0, 84, 120)}).end().str());
     EXPECT_EQ(facts, (std::vector<std::string>{"name P1 Track 1", "name P2 Track 2", "clef P1 F", "time P1 1 4/4",
                                                "clef P2 G", "clef P2 F", "time P2 1 4/4"}));
     EXPECT_EQ(notes, (std::vector<std::string>{"P1 40 E2 0 1", "P2 84 C6 0 1", "P2 40 E2 0 1"}));
+}
+
+// An accidental holds for the rest of the measure on its staff, in time
+// whatever the voice; a note tied over a barline shows none and sets none.
+TEST_F(WrkXml, AccidentalsFollowTimeAndTies)
+{
+    const struct {
+        const char* what;
+        std::vector<Event> events;
+        std::vector<std::string> accidentals;
+    } songs[] = {
+        {"a later voice's earlier note", {note(0, 72, 120), note(0, 66, 240), note(120, 66, 120)}, {"accidental P1 F#4 0 sharp"}},
+        {"a note tied over the barline", {note(360, 66, 240), note(600, 66, 120)},
+         {"accidental P1 F#4 3 sharp", "accidental P1 F#4 5 sharp"}},
+        {"a natural after a sharp", {note(0, 66, 120), note(120, 65, 120), note(240, 65, 120)},
+         {"accidental P1 F#4 0 sharp", "accidental P1 F4 1 natural"}},
+    };
+    for (const auto& song : songs) {
+        convert(WorkBuilder().trackEvents(1, song.events).end().str());
+        std::vector<std::string> accidentals;
+        std::copy_if(facts.begin(), facts.end(), std::back_inserter(accidentals),
+                     [](const std::string& line) { return line.starts_with("accidental"); });
+        EXPECT_EQ(accidentals, song.accidentals) << song.what;
+    }
 }
 
 // A track too long for one record is records of its number in a row: one part.

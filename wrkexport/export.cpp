@@ -1,7 +1,9 @@
 #include "wrkexport/export.hpp"
 
+#include <array>
 #include <string_view>
 
+#include "asciifile/lines.hpp"
 #include "asciifile/tables.hpp"
 #include "common/console.hpp"
 #include "workfile/loop.hpp"
@@ -26,11 +28,10 @@ constexpr std::string_view kCommentNotices =
     ";;; The Quimbala ASCII file format is placed in the public domain:\n"
     ";;; anyone may read and write files in it.\n";
 
-constexpr auto kTrackLine = common::format<"%d \"%s\" \"%s\" %d %d %d %d %d %d %c\n">;
-// An event line: channel, time, kind letter and the kind's data values.
-constexpr auto kThreeDataEvent = common::format<"%d %lu %c %d %d %u\n">;
-constexpr auto kTwoDataEvent = common::format<"%d %lu %c %d %d\n">;
-constexpr auto kOneDataEvent = common::format<"%d %lu %c %d\n">;
+using asciifile::kOneDataEvent;
+using asciifile::kThreeDataEvent;
+using asciifile::kTrackLine;
+using asciifile::kTwoDataEvent;
 constexpr auto kOneData = common::format<"%d\n">;
 
 void startSection(Export& e, std::string_view header)
@@ -92,9 +93,13 @@ void readTrackEvents(Export& e, RecordBody& body)
     startSection(e, asciifile::kStreamHeader);
     common::TextOut& asc = e.fAsc;
     asc.print(common::format<"%u\n%u\n">, head.tnum, head.numEvents);
-    readEvents(body, head.numEvents, [&asc](std::span<const st_event_20> events) {
+    // The kind of each status's high four bits, looked up once for the record.
+    std::array<const asciifile::EventKind*, 16> kinds;
+    for (unsigned high = 0; high < kinds.size(); ++high)
+        kinds[high] = asciifile::kindOfStatus(static_cast<std::uint8_t>(high << 4));
+    readEvents(body, head.numEvents, [&asc, &kinds](std::span<const st_event_20> events) {
         for (const st_event_20& event : events) {
-            const asciifile::EventKind* kind = asciifile::kindOfStatus(event.stat);
+            const asciifile::EventKind* kind = kinds[event.stat >> 4];
             char letter = letterOf(kind);
             unsigned chan = event.stat & 0x0Fu;
             // An event of no known kind keeps all its values on a line of its own.
@@ -132,7 +137,7 @@ void readTempoMap(Export& e, RecordBody& body)
     e.fAsc.print("%u\n", count);
     for (unsigned k = 0; k < count; ++k) {
         st_tempo20 entry = readTempo(body);
-        e.fAsc.print(common::format<"%lu %u\n">, entry.tick, entry.bpm);
+        e.fAsc.print(asciifile::kTempoLine, entry.tick, entry.bpm);
     }
 }
 
@@ -145,7 +150,7 @@ void readMeterMap(Export& e, RecordBody& body)
         st_meter20 entry = readMeter(body);
         // The note value as a 32-bit shift: codes of 32 and more shift the 1 out.
         std::uint32_t noteValue = entry.den < 32 ? std::uint32_t{1} << entry.den : 0;
-        e.fAsc.print(common::format<"%u %u/%u\n">, entry.meas, entry.bpm, noteValue);
+        e.fAsc.print(asciifile::kMeterLine, entry.meas, entry.bpm, noteValue);
     }
 }
 

@@ -10,22 +10,25 @@ namespace wrkimport {
 namespace {
 
 constexpr char kEndOfText = 0x1A;
-constexpr std::size_t kBlockSize = 1 << 16;
 
-// Takes the next block; false when the text has ended.
-bool nextBlock(LineReader& r)
+// Takes the input's next buffered bytes as the chunk; false when the text has ended.
+bool nextChunk(LineReader& r)
 {
     if (r.textEnded)
         return false;
-    r.blockPos = 0;
-    r.blockFill = r.input.read(r.block.get(), kBlockSize);
-    if (const void* end = std::memchr(r.block.get(), kEndOfText, r.blockFill)) {
-        r.blockFill = static_cast<std::size_t>(static_cast<const char*>(end) - r.block.get());
+    std::string_view bytes = r.input.buffered();
+    r.input.skip(bytes.size());
+    if (bytes.empty()) {
+        r.textEnded = true;
+        return false;
+    }
+    if (const void* end = std::memchr(bytes.data(), kEndOfText, bytes.size())) {
+        bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data()));
         r.textEnded = true;
     }
-    if (r.blockFill == 0)
-        r.textEnded = true;
-    return r.blockFill > 0;
+    r.next = bytes.data();
+    r.chunkEnd = bytes.data() + bytes.size();
+    return !bytes.empty();
 }
 
 struct RawLine {
@@ -39,21 +42,21 @@ bool readLine(LineReader& r, RawLine& line)
     r.lineBuffer.clear();
     bool gathered = false;
     for (;;) {
-        if (r.blockPos == r.blockFill && !nextBlock(r)) {
+        if (r.next == r.chunkEnd && !nextChunk(r)) {
             line = {r.lineBuffer, false};
             return !r.lineBuffer.empty();
         }
-        const char* start = r.block.get() + r.blockPos;
-        std::size_t available = r.blockFill - r.blockPos;
+        const char* start = r.next;
+        auto available = static_cast<std::size_t>(r.chunkEnd - r.next);
         const void* lineEnd = std::memchr(start, '\n', available);
         if (!lineEnd) {
             r.lineBuffer.append(start, available);
-            r.blockPos = r.blockFill;
+            r.next = r.chunkEnd;
             gathered = true;
             continue;
         }
-        std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - start);
-        r.blockPos += length + 1;
+        auto length = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - start);
+        r.next += length + 1;
         std::string_view text(start, length);
         if (gathered) {
             r.lineBuffer.append(start, length);
@@ -74,9 +77,9 @@ std::string_view trimLeadingSpaces(std::string_view text)
 
 }  // namespace
 
-LineReader::LineReader(common::InFile& in) : input(in), block(new char[kBlockSize]) {}
+LineReader::LineReader(common::InFile& in) : input(in) {}
 
-bool nextLine(LineReader& r)
+bool nextLineInFull(LineReader& r)
 {
     RawLine line;
     while (readLine(r, line)) {

@@ -4,14 +4,19 @@
 // reported here with their line numbers.
 #pragma once
 
+#include <bit>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "common/binfile.hpp"
 #include "common/converter.hpp"
 #include "common/fatal.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace wrkimport {
 
@@ -33,22 +38,67 @@ struct LineReader {
     // The current significant line; empty once the input has ended.
     std::string_view currentLine;
 
-    // The input is taken in blocks and split into lines where they stand. A
-    // 0x1A byte cuts its block short, and nothing after it is read. A line that
-    // runs over the end of a block is put together in lineBuffer, whose storage
-    // is reused from line to line.
-    std::unique_ptr<char[]> block;
-    std::size_t blockPos = 0;
-    std::size_t blockFill = 0;
+    // The input's bytes are split into lines where they stand in its buffer,
+    // a chunk at a time; a 0x1A byte cuts its chunk short, and nothing after
+    // it is read. A line that runs over the end of a chunk is put together in
+    // lineBuffer, whose storage is reused from line to line.
+    const char* next = nullptr;      // the rest of the chunk
+    const char* chunkEnd = nullptr;
     bool textEnded = false;
     std::string lineBuffer;
 };
 
-// Moves to the next significant line; false, with currentLine empty, at the end of the input.
-bool nextLine(LineReader& lines);
-
 // The text without the space characters at its start and end (tabs stay).
 std::string_view trimSpaces(std::string_view text);
+
+// nextLine in full: any line, wherever it lies; nextLine takes the common ones itself.
+bool nextLineInFull(LineReader& lines);
+
+// The first line feed or ';' from p on, before end; nullptr when there is none.
+inline const char* lineFeedOrComment(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    // 32 bytes at a time while 32 remain, which mostly hold a whole line: one
+    // pass for both bytes.
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    const __m128i semicolons = _mm_set1_epi8(';');
+    auto hitsIn16 = [&](const char* at) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i found = _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeeds), _mm_cmpeq_epi8(bytes, semicolons));
+        return static_cast<unsigned>(_mm_movemask_epi8(found));
+    };
+    for (; end - p >= 32; p += 32) {
+        if (unsigned hits = hitsIn16(p) | hitsIn16(p + 16) << 16)
+            return p + std::countr_zero(hits);
+    }
+#endif
+    auto left = static_cast<std::size_t>(end - p);
+    if (left == 0)
+        return nullptr;
+    const auto* lineFeed = static_cast<const char*>(std::memchr(p, '\n', left));
+    auto before = static_cast<std::size_t>((lineFeed ? lineFeed : end) - p);
+    const auto* semicolon = static_cast<const char*>(std::memchr(p, ';', before));
+    return semicolon ? semicolon : lineFeed;
+}
+
+// Moves to the next significant line; false, with currentLine empty, at the
+// end of the input. Inline for the common line, one that lies whole in the
+// chunk, ends in a line feed, has no comment and starts with no blank.
+inline bool nextLine(LineReader& r)
+{
+    const char* stop = lineFeedOrComment(r.next, r.chunkEnd);
+    if (!stop || *stop != '\n')
+        return nextLineInFull(r);
+    std::string_view text(r.next, static_cast<std::size_t>(stop - r.next));
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    if (text.empty() || text.front() == ' ')
+        return nextLineInFull(r);
+    r.next = stop + 1;
+    ++r.lineNumber;
+    r.currentLine = text;
+    return true;
+}
 
 // Reports one malformed line and counts it; the fifteenth ends the program.
 void syntaxError(LineReader& lines, std::string_view message, std::string_view detail);

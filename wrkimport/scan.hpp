@@ -19,6 +19,26 @@ std::uint32_t leadingNumber(std::string_view text);
 inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 inline bool isWhiteSpace(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
+// The digits from p on folded into `value` modulo 2^32; gives their end, p
+// itself when none is there. While four bytes remain they are looked at
+// without a test of the end.
+inline const char* digitRun(const char* p, const char* end, std::uint32_t& value)
+{
+    constexpr int kUnrolled = 4;
+    while (end - p >= kUnrolled) {
+        for (int k = 0; k < kUnrolled; ++k) {
+            unsigned digit = static_cast<unsigned char>(p[k]) - unsigned{'0'};
+            if (digit >= 10)
+                return p + k;
+            value = value * 10u + digit;
+        }
+        p += kUnrolled;
+    }
+    for (; p != end && isDigit(*p); ++p)
+        value = value * 10u + static_cast<std::uint32_t>(*p - '0');
+    return p;
+}
+
 // Reads an optional sign and the digits after it from p; gives the end of
 // the digits, or nullptr (and `into` unchanged) when no digit follows.
 inline const char* signedDigits(const char* p, const char* end, std::uint32_t& into)
@@ -29,8 +49,7 @@ inline const char* signedDigits(const char* p, const char* end, std::uint32_t& i
     if (p == end || !isDigit(*p))
         return nullptr;
     std::uint32_t value = 0;
-    for (; p != end && isDigit(*p); ++p)
-        value = value * 10u + static_cast<std::uint32_t>(*p - '0');
+    p = digitRun(p, end, value);
     into = negative ? 0u - value : value;
     return p;
 }
@@ -60,7 +79,11 @@ public:
     {
         if (failed_)
             return *this;
-        skipWhiteSpace();
+        // Mostly one blank, then the character: the white-space loop is passed by.
+        if (p_ != end_ && *p_ == ' ')
+            ++p_;
+        if (p_ == end_ || isWhiteSpace(*p_))
+            skipWhiteSpace();
         failed_ = p_ == end_;
         if (!failed_) {
             into = *p_++;
@@ -79,6 +102,16 @@ private:
     {
         if (failed_)
             return false;
+        // Mostly one blank, then a digit: the number without a sign is read at once.
+        if (p_ != end_ && *p_ == ' ')
+            ++p_;
+        std::uint32_t value = 0;
+        if (const char* digitsEnd = digitRun(p_, end_, value); digitsEnd != p_) {
+            into = value;
+            p_ = digitsEnd;
+            ++count_;
+            return true;
+        }
         skipWhiteSpace();
         const char* digitsEnd = signedDigits(p_, end_, into);
         failed_ = digitsEnd == nullptr;

@@ -1,6 +1,7 @@
 #include "wrkimport/sections.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,7 @@ void keepEntry(std::vector<Entry>& entries, const Entry& entry)
         entries.push_back(entry);
 }
 
+
 // The next token of a [VARS] line, where runs of spaces and '=' separate tokens.
 std::string_view takeToken(std::string_view& text)
 {
@@ -132,9 +134,21 @@ std::uint16_t noteLength(AsciiReader& r, std::uint32_t length)
     return static_cast<std::uint16_t>(kLongest);
 }
 
+// The kind of every letter, looked up once for a section.
+using KindsByLetter = std::array<const asciifile::EventKind*, 256>;
+
+KindsByLetter kindsByLetter()
+{
+    KindsByLetter kinds;
+    for (std::size_t c = 0; c < kinds.size(); ++c)
+        kinds[c] = asciifile::kindOfLetter(static_cast<char>(c));
+    return kinds;
+}
+
 // An event line: channel, time, kind letter and the kind's data numbers. A line
-// without a known letter takes the kind of the section's previous event.
-st_event_20 readEventLine(AsciiReader& r, const asciifile::EventKind*& kind)
+// without a known letter takes the kind of the section's previous event. Read
+// into its place, so that the event is not copied on its way there.
+void readEventLine(AsciiReader& r, const KindsByLetter& kinds, const asciifile::EventKind*& kind, st_event_20& event)
 {
     std::uint16_t chan = 0, first = 0, second = 0;
     std::uint32_t third = 0;
@@ -149,22 +163,21 @@ st_event_20 readEventLine(AsciiReader& r, const asciifile::EventKind*& kind)
                     .number(third)
                     .count();
     if (items >= 3) {
-        if (const asciifile::EventKind* found = asciifile::kindOfLetter(letter))
+        if (const asciifile::EventKind* found = kinds[static_cast<unsigned char>(letter)])
             kind = found;
         else
             syntaxError(r.lines, "Unknown event type", r.lines.currentLine);
     }
-    if (items != 3 + kind->dataCount)
+    const int dataCount = kind->dataCount;
+    if (items != 3 + dataCount)
         syntaxError(r.lines, "Bad number of data parameters in [STREAM]", r.lines.currentLine);
 
-    st_event_20 event{};
     event.time = time & kTimeMask;
     // Only the channel's low four bits, so that no channel number changes the kind.
     event.stat = static_cast<std::uint8_t>(kind->statusBase | (chan & 0x0F));
     event.data[0] = low8(first);
-    event.data[1] = kind->dataCount >= 2 ? low8(second) : 0;
-    event.dur = kind->dataCount == 3 ? noteLength(r, third) : 0;
-    return event;
+    event.data[1] = dataCount >= 2 ? low8(second) : 0;
+    event.dur = dataCount == 3 ? noteLength(r, third) : 0;
 }
 
 st_meter20 readMeterLine(AsciiReader& r)
@@ -278,17 +291,22 @@ void readStreamSection(AsciiReader& r)
     nextLine(r.lines);
     std::uint16_t tnum = low16(leadingNumber(r.lines.currentLine));
     std::uint32_t count = readCount(r);
-    startEntries(r.events, count);
-    const asciifile::EventKind* kind = asciifile::kindOfLetter('N');
+    const KindsByLetter kinds = kindsByLetter();
+    const asciifile::EventKind* kind = kinds['N'];
     // Every counted line becomes an event, faulty or not, so the record holds
-    // its count; a section header ends the events before it.
+    // its count; a section header ends the events before it. The events are
+    // read into their places, those past the work file's count into a spare.
+    const std::uint32_t kept = std::min(count, kMaxEntries);
+    r.events.resize(kept);
+    st_event_20 spare;
     std::uint32_t k = 0;
     for (; k < count; ++k) {
         nextLine(r.lines);
         if (isHeaderLine(r.lines.currentLine))
             break;
-        keepEntry(r.events, readEventLine(r, kind));
+        readEventLine(r, kinds, kind, k < kept ? r.events[k] : spare);
     }
+    r.events.resize(std::min(k, kept));
     r.sink.writeTrackEvents(tnum, r.events);
     if (k < count) {
         warning(r.lines, "[STREAM] ends after " + std::to_string(k) + " of its " + std::to_string(count) + " events");

@@ -46,10 +46,22 @@ bool gatherPart(Score& score, RecordBody& body, bool counting)
     return step.last;
 }
 
+// Quarters before a track's latest note end beyond which no note can end the
+// score: a point moves less than a quarter, a note too short for its grid
+// gains less than one, and a quarter's grid comes from its own points.
+constexpr std::uint64_t kReachQuarters = 8;
+
+// Where the track's notes end, quantized: only those that end near its latest end count.
 void reachOfTrack(Score& score, RecordBody& body)
 {
     if (!gatherPart(score, body, false))
         return;
+    auto endOf = [](const st_event_20& e) { return std::uint64_t{e.time} + e.dur; };
+    std::uint64_t latest = 0;
+    for (const st_event_20& e : score.part.events)
+        latest = std::max(latest, endOf(e));
+    const std::uint64_t reach = kReachQuarters * score.settings.division;
+    std::erase_if(score.part.events, [&](const st_event_20& e) { return endOf(e) + reach < latest; });
     Bars bars = barsOf(score);
     quantizePart(score, bars, score.part);
     for (const Note& note : score.part.notes)
@@ -62,9 +74,18 @@ void writeTrack(Score& score, RecordBody& body)
         return;
     Bars bars = barsOf(score);
     quantizePart(score, bars, score.part);
+    sortNotes(score.part);
     score.part.drums = isDrumRow(score.survey.tracks[score.part.row]);
     arrangePart(score, score.part);
     writePart(score, bars, score.part);
+}
+
+// The part of a song without notes: a treble staff resting through measure 1.
+void writeSilentPart(Score& score)
+{
+    score.part = Part{};
+    arrangePart(score, score.part);
+    writePart(score, barsOf(score), score.part);
 }
 
 void checkWritten(Score& score)
@@ -100,6 +121,7 @@ void surveyScore(Score& score)
     }
     if (score.survey.haveVars && score.survey.keySig >= keysig::kKeyCount)
         score.losses.add(Loss::KeyAbove11);
+    makeTexts(score);
 }
 
 void measureScore(Score& score)
@@ -112,8 +134,9 @@ void writeScore(Score& score)
 {
     writeHead(score);
     readAgain(score, {kTrackReaders<writeTrack>, checkWritten});
-    score.pending += "</score-partwise>\n";
-    flush(score, true);
+    if (score.partsWritten == 0)
+        writeSilentPart(score);
+    put(score.out, "</score-partwise>\n");
 }
 
 int keyIndexOf(const Score& score)

@@ -63,6 +63,7 @@ void chooseGrids(const Score& score, const Bars& bars, Part& part)
     if (score.settings.grid != 0)
         return;
     std::unordered_map<std::uint64_t, std::int64_t> balance;  // sixteenths' distance less the triplets'
+    balance.reserve(part.events.size());
     std::uint64_t q = quarter32(score);
     auto take = [&](std::uint64_t tick) {
         Quarter quarter = quarterAt(score, bars, tick * 32);
@@ -123,9 +124,30 @@ void quantizePart(Score& score, const Bars& bars, Part& part)
             end = start + stepAt(score, bars, part, start);
         part.notes.push_back({start, end, e.data[0]});
     }
-    std::sort(part.notes.begin(), part.notes.end(), [](const Note& a, const Note& b) {
+}
+
+void sortNotes(Part& part)
+{
+    auto byStart = [](const Note& a, const Note& b) { return a.start < b.start; };
+    auto byAll = [](const Note& a, const Note& b) {
         return a.start != b.start ? a.start < b.start : a.end != b.end ? a.end < b.end : a.key < b.key;
-    });
+    };
+    std::vector<Note>& notes = part.notes;
+    // Events in time order, as tracks mostly are, leave only the notes of one start to sort.
+    if (!std::is_sorted(notes.begin(), notes.end(), byStart))
+        return std::sort(notes.begin(), notes.end(), byAll);
+    constexpr std::size_t kShortRun = 16;
+    for (std::size_t run = 0, next = 0; run < notes.size(); run = next) {
+        while (next < notes.size() && notes[next].start == notes[run].start)
+            ++next;
+        if (next - run > kShortRun) {
+            std::sort(notes.begin() + static_cast<std::ptrdiff_t>(run), notes.begin() + static_cast<std::ptrdiff_t>(next), byAll);
+            continue;
+        }
+        for (std::size_t k = run + 1; k < next; ++k)
+            for (std::size_t j = k; j > run && byAll(notes[j], notes[j - 1]); --j)
+                std::swap(notes[j], notes[j - 1]);
+    }
 }
 
 }  // namespace wrkxml

@@ -6,13 +6,16 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "common/binfile.hpp"
 #include "common/converter.hpp"
+#include "keysig/keysig.hpp"
 #include "workfile/maps.hpp"
 #include "workfile/survey.hpp"
 
@@ -55,6 +58,37 @@ private:
     std::vector<Bar> runs_;  // the first measure of each meter
 };
 
+inline constexpr std::size_t kKeys = 128;
+inline constexpr std::size_t kTypes = 8;
+inline constexpr std::size_t kOctaves = 10;
+
+// Texts kept one after another, each padded to whole chunks, so that a
+// text is copied chunk by chunk without a call.
+inline constexpr std::size_t kChunk = 32;
+
+struct Fragment {
+    std::uint32_t at;
+    std::uint32_t length;
+};
+
+class Arena {
+public:
+    Fragment add(std::string_view text);
+    void clear() { bytes_.clear(); }
+    // Copies the text to `to`, writing up to kChunk - 1 bytes past its end; returns its end.
+    unsigned char* copy(unsigned char* to, Fragment f) const
+    {
+        const char* from = bytes_.data() + f.at;
+        std::memcpy(to, from, kChunk);  // most texts are one chunk; an empty one has one of padding
+        for (std::uint32_t k = kChunk; k < f.length; k += kChunk)
+            std::memcpy(to + k, from + k, kChunk);
+        return to + f.length;
+    }
+
+private:
+    std::vector<char> bytes_;
+};
+
 // A note of a part, quantized, in divisions from the start of the song.
 struct Note {
     std::uint64_t start;
@@ -81,6 +115,62 @@ struct Part {
     int staves = 1;
     bool bassClef = false;  // of a single staff
     std::vector<std::array<std::vector<Chord>, kVoicesPerStaff>> voices;  // by staff
+    Arena instrumentTexts;                // of a drum part
+    std::array<Fragment, kKeys> instruments;  // "<instrument .../>" by key
+};
+
+// A written note or rest: a part of a chord (or of a rest) within a measure.
+struct Piece {
+    std::uint64_t position;  // from the start of the song
+    std::uint64_t length;
+    const Chord* chord;      // null for a rest
+    std::uint8_t type;       // log2 of its written value in 128ths (whole: 7)
+    bool dot = false;
+    bool triplet = false;
+    bool tupletStart = false;
+    bool tupletStop = false;
+};
+
+
+// A key as the score spells it; `at` indexes the accidentals in force (octave x 7 + letter).
+struct Pitch {
+    char step;
+    int alter;
+    int octave;
+    std::size_t at;
+};
+
+// Room a note's text takes at most, with the chunks copied past its end.
+inline constexpr std::size_t kNoteRoom = 1024;
+
+// The pieces of a note's text that a few facts choose, made once: a written
+// note is then a handful of copies.
+struct Texts {
+    Arena arena;
+    std::array<Pitch, kKeys> pitch;                  // by key, in the score's key
+    std::array<Fragment, kKeys> pitched;             // "<pitch>...</pitch>" by key
+    std::array<Fragment, kKeys> unpitched;           // "<unpitched>...</unpitched>" by key
+    std::array<Fragment, 2> noteStart;               // "<note>", "<note><chord/>"
+    Fragment restStart;                              // "<note><rest/>"
+    Fragment noteDuration;                           // "<duration>"
+    std::array<Fragment, 4> durationEnd;             // "</duration>" and the ties: stop x 2 + start
+    std::array<Fragment, std::size_t{2} * kVoicesPerStaff + 1> voice;  // "<voice>n</voice>" by voice number
+    std::array<Fragment, 2 * kTypes> type;           // "<type>...</type>" and "<dot/>": type x 2 + dot
+    std::array<Fragment, 4> accidental;              // none, flat, natural, sharp
+    // Time modification, staff, notations and "</note>": by triplet, staff
+    // (0 for a part of one staff) and the notations' bits (tie stop 8, tie
+    // start 4, tuplet start 2, tuplet stop 1).
+    std::array<Fragment, std::size_t{2} * 3 * 16> tail;
+    std::array<int, kOctaves * keysig::kLetterCount> keyAlters;  // what the key signature gives
+};
+
+// What one staff's measure is made of, kept from measure to measure.
+struct StaffWork {
+    std::array<std::vector<Piece>, kVoicesPerStaff> pieces;
+    // The accidental of each note of the pieces, in writing order: 0 none, else alter + 2.
+    std::array<std::vector<std::uint8_t>, kVoicesPerStaff> accidentals;
+    std::vector<char> tripletQuarter;  // of the voice being cut
+    std::vector<std::uint64_t> bounds;
 };
 
 struct Score {
@@ -95,7 +185,8 @@ struct Score {
     std::vector<bool> isPart;         // by the survey's rows: those with notes
     std::uint64_t endDiv = 0;         // where the last quantized note ends
     std::uint64_t lastMeasure = 1;
-    std::string pending;              // text not yet written
+    Texts texts;
+    StaffWork work;
     Part part;
     std::size_t partsWritten = 0;
     Losses losses;
@@ -111,8 +202,10 @@ void reportLosses(const Losses& losses);
 
 // The measures of the song under the score's divisions.
 Bars barsOf(const Score& score);
-// The part's notes quantized from its events; its grid chosen.
+// The part's notes quantized from its events, in their order; its grid chosen.
 void quantizePart(Score& score, const Bars& bars, Part& part);
+// The part's notes by start, end and key.
+void sortNotes(Part& part);
 // A time in ticks quantized with the part's grid, in divisions.
 std::uint64_t quantizeTick(const Score& score, const Bars& bars, const Part& part, std::uint64_t tick);
 // The part's clef, staves and voices.
@@ -128,7 +221,20 @@ bool isDrumRow(const workfile::TrackRow& row);
 void writeHead(Score& score);
 // A part, all its measures.
 void writePart(Score& score, const Bars& bars, Part& part);
-// Queued text out when it has grown; all of it at the end.
-void flush(Score& score, bool all);
+// The note texts of the score's key.
+void makeTexts(Score& score);
+// One voice's chords in a measure cut into pieces of written values, rests
+// between them; `next` is moved to the voice's first chord not yet past.
+void cutVoice(const Score& score, const Bar& bar, const std::vector<Chord>& chords, std::size_t& next,
+              std::vector<Piece>& pieces, StaffWork& work);
+
+inline void put(common::OutFile& out, std::string_view text)
+{
+    out.write(text.data(), text.size());
+}
+inline constexpr std::size_t kDigits = 20;  // of the largest number
+void putNumber(common::OutFile& out, std::uint64_t n);
+// A number's digits at `to`; returns their end.
+unsigned char* writeNumber(unsigned char* to, std::uint64_t n);
 
 }  // namespace wrkxml

@@ -12,7 +12,6 @@ using namespace workfile;
 
 namespace {
 
-constexpr std::size_t kFlushAt = 1 << 16;
 constexpr std::uint8_t kDrumChannel = 9;  // channel 10
 constexpr std::uint8_t kLargestProgram = 127;
 
@@ -23,7 +22,8 @@ std::string number(std::uint64_t n)
 
 std::string partId(std::size_t index)
 {
-    return "P" + number(index + 1);
+    std::string id(1, 'P');
+    return id += number(index + 1);
 }
 
 // The work file's name as given, without its extension.
@@ -61,8 +61,7 @@ void putMidi(std::string& o, const std::string& id, const TrackRow& row, int unp
 
 void putScorePart(Score& score, std::size_t index, const TrackRow& row)
 {
-    std::string& o = score.pending;
-    std::string id = partId(index), name = partName(score, row);
+    std::string o, id = partId(index), name = partName(score, row);
     o += "<score-part id=\"" + id + "\"><part-name>" + name + "</part-name>\n";
     if (!isDrumRow(row)) {
         o += "<score-instrument id=\"" + id + "-I1\"><instrument-name>" + name + "</instrument-name></score-instrument>\n";
@@ -77,7 +76,7 @@ void putScorePart(Score& score, std::size_t index, const TrackRow& row)
                 putMidi(o, id + "-I" + number(key + 1), row, static_cast<int>(key));
     }
     o += "</score-part>\n";
-    flush(score, false);
+    put(score.out, o);
 }
 
 void putTime(std::string& o, const Meter& meter)
@@ -88,8 +87,7 @@ void putTime(std::string& o, const Meter& meter)
 
 void putFirstAttributes(Score& score, const Part& part, const Bar& bar)
 {
-    std::string& o = score.pending;
-    o += "<attributes><divisions>" + number(score.divisions) + "</divisions><key><fifths>" +
+    std::string o = "<attributes><divisions>" + number(score.divisions) + "</divisions><key><fifths>" +
          std::to_string(keysig::signatureOfKey(keyIndexOf(score))) + "</fifths><mode>major</mode></key>";
     putTime(o, bar.meter);
     if (part.staves > 1)
@@ -100,7 +98,7 @@ void putFirstAttributes(Score& score, const Part& part, const Bar& bar)
         o += "<clef><sign>F</sign><line>4</line></clef>";
     else
         o += "<clef><sign>G</sign><line>2</line></clef>";
-    o += "</attributes>\n";
+    put(score.out, o + "</attributes>\n");
 }
 
 struct Mark {
@@ -126,15 +124,14 @@ std::vector<Mark> tempoMarks(Score& score, const Bars& bars, const Part& part, s
 
 void putTempo(Score& score, const Part& part, const Bar& bar, const Mark& mark)
 {
-    std::string& o = score.pending;
     std::string bpm = number(mark.bpm);
-    o += "<direction placement=\"above\"><direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>" +
+    std::string o = "<direction placement=\"above\"><direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>" +
          bpm + "</per-minute></metronome></direction-type>";
     if (mark.position > bar.startDiv)
         o += "<offset sound=\"yes\">" + number(mark.position - bar.startDiv) + "</offset>";
     if (part.staves > 1)
         o += "<staff>1</staff>";
-    o += "<sound tempo=\"" + bpm + "\"/></direction>\n";
+    put(score.out, o + "<sound tempo=\"" + bpm + "\"/></direction>\n");
 }
 
 }  // namespace
@@ -162,37 +159,36 @@ Bars barsOf(const Score& score)
     return Bars(map, score.settings.division, score.divisions);
 }
 
-void flush(Score& score, bool all)
-{
-    if (!all && score.pending.size() < kFlushAt)
-        return;
-    score.out.write(score.pending.data(), score.pending.size());
-    score.pending.clear();
-}
-
 void writeHead(Score& score)
 {
     MeasureMap map(score.survey.meter, score.settings.division);
     score.losses.add(Loss::NotAMeter, map.leftOut());
-    std::string& o = score.pending;
-    o += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    put(score.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
          "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
          "<score-partwise version=\"4.0\">\n<work><work-title>" +
          titleOf(score) +
          "</work-title></work>\n<identification><encoding><software>wrkxml</software></encoding></identification>\n"
-         "<part-list>\n";
+         "<part-list>\n");
     std::size_t index = 0;
     for (std::size_t row = 0; row < score.survey.tracks.size(); ++row)
         if (score.isPart[row])
             putScorePart(score, index++, score.survey.tracks[row]);
-    o += "</part-list>\n";
+    // MusicXML needs a part: a song without notes has one without a name or a sound.
+    if (index == 0)
+        put(score.out, "<score-part id=\"" + partId(0) + "\"><part-name></part-name>\n<score-instrument id=\"" +
+                           partId(0) + "-I1\"><instrument-name></instrument-name></score-instrument>\n</score-part>\n");
+    put(score.out, "</part-list>\n");
 }
 
 void writePart(Score& score, const Bars& bars, Part& part)
 {
-    std::string& o = score.pending;
-    o += "<part id=\"" + partId(score.partsWritten) + "\">\n";
+    put(score.out, "<part id=\"" + partId(score.partsWritten) + "\">\n");
+    part.instrumentTexts.clear();
+    if (part.drums)
+        for (std::size_t key = 0; key < kKeys; ++key)
+            part.instruments[key] = part.instrumentTexts.add("<instrument id=\"" + partId(score.partsWritten) + "-I" +
+                                                             number(key + 1) + "\"/>");
     Bar last = bars.at(score.lastMeasure);
     std::vector<Mark> marks;
     if (score.partsWritten == 0)
@@ -202,22 +198,23 @@ void writePart(Score& score, const Bars& bars, Part& part)
     Meter before{};
     for (std::uint64_t m = 1; m <= score.lastMeasure; ++m) {
         Bar bar = bars.at(m);
-        o += "<measure number=\"" + number(m) + "\">\n";
+        put(score.out, "<measure number=\"");
+        putNumber(score.out, m);
+        put(score.out, "\">\n");
         if (m == 1) {
             putFirstAttributes(score, part, bar);
         } else if (bar.meter.numerator != before.numerator || bar.meter.denCode != before.denCode) {
-            o += "<attributes>";
+            std::string o = "<attributes>";
             putTime(o, bar.meter);
-            o += "</attributes>\n";
+            put(score.out, o + "</attributes>\n");
         }
         before = bar.meter;
         for (; mark < marks.size() && marks[mark].position < bar.startDiv + bar.lengthDiv; ++mark)
             putTempo(score, part, bar, marks[mark]);
         putMeasureVoices(score, part, bar, next);
-        o += "</measure>\n";
-        flush(score, false);
+        put(score.out, "</measure>\n");
     }
-    o += "</part>\n";
+    put(score.out, "</part>\n");
     ++score.partsWritten;
 }
 

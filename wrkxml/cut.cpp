@@ -1,0 +1,138 @@
+// A voice's chords within a measure, and the rests between them, cut into
+// pieces of written values: in a quarter of triplets, quarters and eighths of
+// the triplet; elsewhere the longest binary value that begins on a multiple
+// of itself, dotted where it begins on a multiple of the value twice as long.
+#include <algorithm>
+
+#include "wrkxml/score.hpp"
+
+namespace wrkxml {
+
+namespace {
+
+constexpr std::uint8_t kWholeType = 7;
+constexpr std::uint8_t kQuarterType = 5;
+constexpr std::uint8_t kEighthType = 4;
+
+struct Cut {
+    const Score& score;
+    const Bar& bar;
+    std::vector<Piece>& pieces;
+    const std::vector<char>& tripletQuarter;
+};
+
+void binaryPieces(Cut& c, std::uint64_t a, std::uint64_t b, const Chord* chord)
+{
+    const std::uint64_t start = c.bar.startDiv;
+    while (a < b) {
+        std::uint64_t at = a - start, left = b - a;
+        std::uint8_t type = kWholeType;
+        for (std::uint64_t v = 4 * c.score.divisions; v > 0; v /= 2, type = type > 0 ? type - 1 : 0) {
+            bool even = v % 2 == 0;
+            if (even && at % (2 * v) == 0 && v / 2 * 3 <= left) {
+                c.pieces.push_back({a, v / 2 * 3, chord, type, true});
+                break;
+            }
+            if (at % v == 0 && v <= left) {
+                c.pieces.push_back({a, v, chord, type});
+                break;
+            }
+            if (!even) {
+                // Cannot happen on the score's grid; the rest as one piece keeps the file whole.
+                c.pieces.push_back({a, left, chord, type});
+                break;
+            }
+        }
+        a += c.pieces.back().length;
+    }
+}
+
+void tripletPieces(Cut& c, std::uint64_t a, std::uint64_t b, const Chord* chord)
+{
+    const std::uint64_t third = c.score.divisions / 3;
+    while (a < b) {
+        bool quarter = b - a >= 2 * third;
+        c.pieces.push_back({a, quarter ? 2 * third : third, chord, quarter ? kQuarterType : kEighthType, false, true});
+        a += c.pieces.back().length;
+    }
+}
+
+void cutPieces(Cut& c, std::uint64_t a, std::uint64_t b, const Chord* chord)
+{
+    const std::uint64_t d = c.score.divisions, start = c.bar.startDiv;
+    while (a < b) {
+        std::uint64_t q = (a - start) / d;
+        if (c.tripletQuarter[q]) {
+            std::uint64_t end = std::min(b, start + (q + 1) * d);
+            tripletPieces(c, a, end, chord);
+            a = end;
+            continue;
+        }
+        std::uint64_t next = q + 1;
+        while (next < c.tripletQuarter.size() && !c.tripletQuarter[next])
+            ++next;
+        std::uint64_t end = std::min(b, start + next * d);
+        binaryPieces(c, a, end, chord);
+        a = end;
+    }
+}
+
+// A quarter holds triplets where a chord or rest of the voice begins or ends off its sixteenths.
+void markTriplets(const Score& score, const Bar& bar, StaffWork& work)
+{
+    const std::uint64_t d = score.divisions;
+    work.tripletQuarter.assign((bar.lengthDiv + d - 1) / d, 0);
+    if (score.settings.grid != 0)
+        return;
+    for (std::uint64_t p : work.bounds) {
+        std::uint64_t at = p - bar.startDiv;
+        if (at % d != 0 && at % (d / 4) != 0)
+            work.tripletQuarter[at / d] = 1;
+    }
+}
+
+void markTuplets(const Score& score, const Bar& bar, std::vector<Piece>& pieces)
+{
+    const std::uint64_t d = score.divisions;
+    auto quarterOf = [&](const Piece& p) { return (p.position - bar.startDiv) / d; };
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        Piece& p = pieces[k];
+        if (!p.triplet)
+            continue;
+        std::uint64_t q = quarterOf(p);
+        p.tupletStart = k == 0 || !pieces[k - 1].triplet || quarterOf(pieces[k - 1]) != q;
+        p.tupletStop = k + 1 == pieces.size() || !pieces[k + 1].triplet || quarterOf(pieces[k + 1]) != q;
+    }
+}
+
+}  // namespace
+
+void cutVoice(const Score& score, const Bar& bar, const std::vector<Chord>& chords, std::size_t& next,
+              std::vector<Piece>& pieces, StaffWork& work)
+{
+    const std::uint64_t start = bar.startDiv, end = start + bar.lengthDiv;
+    while (next < chords.size() && chords[next].end <= start)
+        ++next;
+    std::size_t last = next;
+    work.bounds.clear();
+    for (; last < chords.size() && chords[last].start < end; ++last) {
+        work.bounds.push_back(std::max(chords[last].start, start));
+        work.bounds.push_back(std::min(chords[last].end, end));
+    }
+    markTriplets(score, bar, work);
+    pieces.clear();
+    Cut c{score, bar, pieces, work.tripletQuarter};
+    std::uint64_t at = start;
+    for (std::size_t k = next; k < last; ++k) {
+        std::uint64_t from = std::max(chords[k].start, start), to = std::min(chords[k].end, end);
+        if (from > at)
+            cutPieces(c, at, from, nullptr);
+        cutPieces(c, from, to, &chords[k]);
+        at = to;
+    }
+    if (at < end)
+        cutPieces(c, at, end, nullptr);
+    markTuplets(score, bar, pieces);
+}
+
+}  // namespace wrkxml

@@ -1,0 +1,126 @@
+// The pieces of a note's text, made once for the score: each key's pitch,
+// the ties, the voices, the written values and the ends of a note.
+#include <algorithm>
+#include <charconv>
+
+#include "wrkxml/score.hpp"
+
+namespace wrkxml {
+
+namespace {
+
+// Written values by log2 of their length in 128ths.
+constexpr std::string_view kTypeNames[kTypes] = {"128th", "64th", "32nd", "16th", "eighth", "quarter", "half", "whole"};
+
+Pitch spell(int keyIndex, std::size_t key)
+{
+    const int pc = static_cast<int>(key % 12);
+    for (int k : {keyIndex, 0}) {
+        keysig::Spelling s = keysig::spellPitchClass(k, pc);
+        int alter = pc - s.letterPitch;
+        alter += alter > 6 ? -12 : alter < -6 ? 12 : 0;
+        int octave = (static_cast<int>(key) - alter) / 12 - 1;
+        const int* letter = std::find(keysig::kLetterPitch, keysig::kLetterPitch + keysig::kLetterCount, s.letterPitch);
+        auto index = static_cast<std::size_t>(letter - keysig::kLetterPitch);
+        if (octave >= 0 && octave < static_cast<int>(kOctaves) && index < keysig::kLetterCount)
+            return {keysig::kLetterName[index], alter, octave,
+                    static_cast<std::size_t>(octave) * keysig::kLetterCount + index};
+    }
+    return {'C', 0, 4, std::size_t{4} * keysig::kLetterCount};
+}
+
+std::string pitchedText(const Pitch& p)
+{
+    std::string o = "<pitch><step>";
+    o += p.step;
+    o += "</step>";
+    if (p.alter != 0)
+        o += "<alter>" + std::to_string(p.alter) + "</alter>";
+    return o + "<octave>" + std::to_string(p.octave) + "</octave></pitch>";
+}
+
+std::string unpitchedText(const Pitch& p)
+{
+    std::string o = "<unpitched><display-step>";
+    o += p.step;
+    return o + "</display-step><display-octave>" + std::to_string(p.octave) + "</display-octave></unpitched>";
+}
+
+std::string tailText(bool triplet, int staff, unsigned bits)
+{
+    std::string o;
+    if (triplet)
+        o += "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
+    if (staff > 0)
+        o += "<staff>" + std::to_string(staff) + "</staff>";
+    if (bits != 0) {
+        o += "<notations>";
+        if (bits & 8)
+            o += "<tied type=\"stop\"/>";
+        if (bits & 4)
+            o += "<tied type=\"start\"/>";
+        if (bits & 2)
+            o += "<tuplet type=\"start\" bracket=\"yes\"/>";
+        if (bits & 1)
+            o += "<tuplet type=\"stop\"/>";
+        o += "</notations>";
+    }
+    return o + "</note>\n";
+}
+
+}  // namespace
+
+Fragment Arena::add(std::string_view text)
+{
+    Fragment f{static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(text.size())};
+    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    bytes_.resize(bytes_.size() + kChunk - text.size() % kChunk);
+    return f;
+}
+
+void makeTexts(Score& score)
+{
+    Texts& t = score.texts;
+    Arena& a = t.arena;
+    const int keyIndex = keyIndexOf(score);
+    for (std::size_t key = 0; key < kKeys; ++key) {
+        t.pitch[key] = spell(keyIndex, key);
+        t.pitched[key] = a.add(pitchedText(t.pitch[key]));
+        t.unpitched[key] = a.add(unpitchedText(spell(0, key)));
+    }
+    t.noteStart = {a.add("<note>"), a.add("<note><chord/>")};
+    t.restStart = a.add("<note><rest/>");
+    t.noteDuration = a.add("<duration>");
+    for (unsigned ties = 0; ties < 4; ++ties)
+        t.durationEnd[ties] = a.add(std::string("</duration>") + (ties & 2 ? "<tie type=\"stop\"/>" : "") +
+                                    (ties & 1 ? "<tie type=\"start\"/>" : ""));
+    for (std::size_t v = 0; v < t.voice.size(); ++v)
+        t.voice[v] = a.add("<voice>" + std::to_string(v) + "</voice>");
+    for (std::size_t type = 0; type < kTypes; ++type) {
+        std::string text = "<type>" + std::string(kTypeNames[type]) + "</type>";
+        t.type[2 * type] = a.add(text);
+        t.type[2 * type + 1] = a.add(text + "<dot/>");
+    }
+    t.accidental = {a.add(""), a.add("<accidental>flat</accidental>"), a.add("<accidental>natural</accidental>"),
+                    a.add("<accidental>sharp</accidental>")};
+    for (unsigned k = 0; k < t.tail.size(); ++k)
+        t.tail[k] = a.add(tailText(k / 48 != 0, static_cast<int>(k / 16 % 3), k % 16));
+    for (std::size_t octave = 0; octave < kOctaves; ++octave)
+        for (int letter = 0; letter < keysig::kLetterCount; ++letter)
+            t.keyAlters[octave * keysig::kLetterCount + static_cast<std::size_t>(letter)] =
+                keysig::keyAccidental(keyIndex, letter);
+}
+
+void putNumber(common::OutFile& out, std::uint64_t n)
+{
+    unsigned char* at = out.room(kDigits);
+    out.advance(static_cast<std::size_t>(writeNumber(at, n) - at));
+}
+
+unsigned char* writeNumber(unsigned char* to, std::uint64_t n)
+{
+    char* at = reinterpret_cast<char*>(to);
+    return to + (std::to_chars(at, at + kDigits, n).ptr - at);
+}
+
+}  // namespace wrkxml
