@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -203,13 +204,19 @@ bool readLineInto(LexState& ls, Level& in, std::string& into)
 // and a byte after it included, and no CR comes before its LF.
 bool takeWholeLine(const LexState& ls, Level& in, LineText& into)
 {
-    std::string_view text = in.chunk.substr(in.at, in.textEnd - in.at);
-    std::size_t n = text.find('\n');
-    if (n == std::string_view::npos || in.at + n + 1 == in.chunk.size() || (n > 0 && text[n - 1] == '\r'))
+    // An empty chunk may have no storage, which memchr may not be given.
+    if (in.at == in.textEnd)
         return false;
-    into.text = text.substr(0, n + 1);
+    const char* start = in.chunk.data() + in.at;
+    const void* lf = std::memchr(start, '\n', in.textEnd - in.at);
+    if (lf == nullptr)
+        return false;
+    std::size_t size = static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1;
+    if (in.at + size == in.chunk.size() || (size > 1 && start[size - 2] == '\r'))
+        return false;
+    into.text = std::string_view(start, size);
     into.level = ls.level;
-    in.at += n + 1;
+    in.at += size;
     return true;
 }
 
