@@ -288,6 +288,22 @@ TEST_F(WrkXml, MuseScoreOpensEveryScore)
     }
 }
 
+// At one tick to the quarter a note near the end of the work file's time
+// range lies in measure 4,000,000: such a score is refused, not written.
+TEST_F(WrkXml, AScoreOfTooManyMeasuresIsRefused)
+{
+    writeFile(dir / "song.musicxml", "kept");
+    writeFile(dir / "song.wrk", WorkBuilder().trackEvents(1, {note(16'000'000, 60, 1)}).end().str());
+    RunResult r = run("wrkxml", {"-d", "1", "song.wrk", "song.musicxml"}, "", dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: The score of song.wrk would take 4000001 measures; it may take 100000\a\n");
+    EXPECT_EQ(readFile(dir / "song.musicxml"), "kept");
+    // The last measure that may be written: measure 100,000 begins at tick 399,996.
+    writeFile(dir / "song.wrk", WorkBuilder().trackEvents(1, {note(399'996, 60, 1)}).end().str());
+    r = run("wrkxml", {"-d", "1", "song.wrk", "song.musicxml"}, "", dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(WrkXml, ACutFileLeavesNoScore)
 {
     std::string work = WorkBuilder().trackEvents(1, {note(0, 60, 120)}).end().str();

@@ -1,6 +1,7 @@
 // The three passes over the work file. The second and third gather each
 // track's notes from the records it is made of and take it whole at its last.
 #include <algorithm>
+#include <string>
 
 #include "keysig/keysig.hpp"
 #include "workfile/loop.hpp"
@@ -128,6 +129,10 @@ void measureScore(Score& score)
 {
     readAgain(score, {kTrackReaders<reachOfTrack>});
     score.lastMeasure = score.endDiv == 0 ? 1 : barsOf(score).holdingDiv(score.endDiv - 1).number;
+    if (score.lastMeasure > kMostMeasures)
+        common::refuseConversion(score.conversion, "The score of " + score.conversion.names.source + " would take " +
+                                                       std::to_string(score.lastMeasure) + " measures; it may take " +
+                                                       std::to_string(kMostMeasures));
 }
 
 void writeScore(Score& score)

@@ -23,6 +23,11 @@ namespace wrkxml {
 
 // Points per quarter note of the -g option; 0 chooses per quarter.
 inline constexpr std::uint16_t kLargestGrid = 16;
+
+// The most measures a score is written with: every part has every measure,
+// so a song that needs more (a note at a late tick in a short meter) would
+// make a file of many gigabytes of rests; it is refused instead.
+inline constexpr std::uint64_t kMostMeasures = 100'000;
 bool isGrid(std::uint16_t points);
 
 struct Settings {
@@ -194,7 +199,8 @@ struct Score {
 
 // The first pass and what follows from it: the parts and the measures.
 void surveyScore(Score& score);
-// The second pass: every track quantized, to find the last measure.
+// The second pass: every track quantized, to find the last measure; a song
+// of more than kMostMeasures ends the run, the target as it was.
 void measureScore(Score& score);
 // The third pass: the score written, one part per track with notes.
 void writeScore(Score& score);
