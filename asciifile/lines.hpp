@@ -2,6 +2,10 @@
 // with the values it takes in order.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
+#include "asciifile/tables.hpp"
 #include "common/textout.hpp"
 
 namespace asciifile {
@@ -12,9 +16,34 @@ inline constexpr auto kTrackLine = common::format<"%d \"%s\" \"%s\" %d %d %d %d 
 
 // [STREAM] events: channel, time, the kind's letter, then its data values
 // (three for a note: key, velocity, length).
-inline constexpr auto kThreeDataEvent = common::format<"%d %ld %c %d %d %d\n">;
-inline constexpr auto kTwoDataEvent = common::format<"%d %ld %c %d %d\n">;
-inline constexpr auto kOneDataEvent = common::format<"%d %ld %c %d\n">;
+inline constexpr common::FormatText kThreeDataLayout = "%d %ld %c %d %d %d\n";
+inline constexpr common::FormatText kTwoDataLayout = "%d %ld %c %d %d\n";
+inline constexpr common::FormatText kOneDataLayout = "%d %ld %c %d\n";
+inline constexpr auto kThreeDataEvent = common::format<kThreeDataLayout>;
+inline constexpr auto kTwoDataEvent = common::format<kTwoDataLayout>;
+inline constexpr auto kOneDataEvent = common::format<kOneDataLayout>;
+
+// A layout with the letter of its kind written in, for a writer whose every
+// line of a kind is known while compiling: "%d %ld N %d %d %d\n".
+template <common::FormatText Layout, char Letter>
+consteval auto withLetter()
+{
+    constexpr std::string_view text = Layout.view();
+    constexpr std::size_t at = text.find("%c");
+    static_assert(at != std::string_view::npos, "the layout has a place for the letter");
+    char line[text.size()] = {};
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (k == at)
+            line[n++] = Letter;
+        else if (k != at + 1)
+            line[n++] = text[k];
+    }
+    return common::FormatText(line);
+}
+
+template <common::FormatText Layout, std::uint8_t Kind>
+inline constexpr auto kEventLine = common::format<withLetter<Layout, letterOfKind(Kind)>()>;
 
 // [TEMPOMAP] entries: tick, beats per minute; [METERMAP] entries: measure,
 // beats per measure / note value.

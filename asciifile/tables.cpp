@@ -80,13 +80,6 @@ st_varsA defaultVars()
     return vars;
 }
 
-static constexpr EventKind kEventKinds[] = {
-    {'N', workfile::kNoteKind, 3},        {'K', workfile::kKeyPressureKind, 2},
-    {'C', workfile::kControllerKind, 2},  {'P', workfile::kProgramKind, 1},
-    {'M', workfile::kChannelPressureKind, 1}, {'W', workfile::kPitchWheelKind, 2},
-    {'X', workfile::kSystemKind, 1},
-};
-
 std::span<const EventKind> eventKinds()
 {
     return kEventKinds;

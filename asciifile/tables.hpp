@@ -47,6 +47,20 @@ struct EventKind {
     int dataCount;  // data numbers after the letter: 1, 2 or 3
 };
 
+// By status kind, from the note (0x90) on.
+inline constexpr EventKind kEventKinds[] = {
+    {'N', workfile::kNoteKind, 3},        {'K', workfile::kKeyPressureKind, 2},
+    {'C', workfile::kControllerKind, 2},  {'P', workfile::kProgramKind, 1},
+    {'M', workfile::kChannelPressureKind, 1}, {'W', workfile::kPitchWheelKind, 2},
+    {'X', workfile::kSystemKind, 1},
+};
+
+// The letter of a status kind (its high four bits, 0x90 to 0xF0).
+constexpr char letterOfKind(std::uint8_t kind)
+{
+    return kEventKinds[(kind >> 4) - 9].letter;
+}
+
 std::span<const EventKind> eventKinds();
 // The kind by the high four bits of a status byte; nothing below 0x90.
 const EventKind* kindOfStatus(std::uint8_t stat);

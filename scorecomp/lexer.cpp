@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "common/binfile.hpp"
 #include "common/console.hpp"
@@ -31,15 +33,15 @@ constexpr std::array<std::uint8_t, 256> kClasses = [] {
     return classes;
 }();
 
-bool hasClass(int c, std::uint8_t mask) { return (kClasses[static_cast<unsigned char>(c)] & mask) != 0; }
-bool isBlank(int c) { return hasClass(c, kBlank); }
-bool isDigit(int c) { return hasClass(c, kDigit); }
-bool isUpper(int c) { return hasClass(c, kUpper); }
-bool isLower(int c) { return hasClass(c, kLower); }
-bool isLetter(int c) { return hasClass(c, kUpper | kLower); }
-bool isWordChar(int c) { return hasClass(c, kUpper | kLower | kDigit | kWordMark); }
-int lowerOf(int c) { return isUpper(c) ? c - 'A' + 'a' : c; }
-int upperOf(int c) { return isLower(c) ? c - 'a' + 'A' : c; }
+constexpr bool hasClass(int c, std::uint8_t mask) { return (kClasses[static_cast<unsigned char>(c)] & mask) != 0; }
+constexpr bool isBlank(int c) { return hasClass(c, kBlank); }
+constexpr bool isDigit(int c) { return hasClass(c, kDigit); }
+constexpr bool isUpper(int c) { return hasClass(c, kUpper); }
+constexpr bool isLower(int c) { return hasClass(c, kLower); }
+constexpr bool isLetter(int c) { return hasClass(c, kUpper | kLower); }
+constexpr bool isWordChar(int c) { return hasClass(c, kUpper | kLower | kDigit | kWordMark); }
+constexpr int lowerOf(int c) { return isUpper(c) ? c - 'A' + 'a' : c; }
+constexpr int upperOf(int c) { return isLower(c) ? c - 'a' + 'A' : c; }
 
 int hexDigit(int c)
 {
@@ -49,27 +51,33 @@ int hexDigit(int c)
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
-// ---- keyword table: sorted by text, with an index from the first letter
+// ---- keywords: the language's words, sorted by text, with an index from the first letter
 
-struct Keyword {
-    std::string_view text;
-    int code;
-};
+using score::kKeywordText;
 
-constexpr Keyword kKeywords[] = {
-    {"BEND", TOK_BEND},     {"CAT", TOK_CAT},         {"CCONT", TOK_CCONT},     {"CHAN", TOK_CHAN},
-    {"CPARAM", TOK_CPARAM}, {"DXCPARAM", TOK_DXCPARAM}, {"DXPARAM", TOK_DXPARAM}, {"END", TOK_END},
-    {"FINAL", TOK_FINAL},   {"KAT", TOK_KAT},         {"KEY", TOK_KEY},         {"METRO", TOK_METRO},
-    {"NOTE", TOK_NOTE},     {"NOTED", TOK_NOTED},     {"PARAM", TOK_PARAM},     {"PATCH", TOK_PATCH},
-    {"POFF", TOK_POFF},     {"REST", TOK_REST},       {"SIG", TOK_SIG},         {"TIE", TOK_TIE},
-    {"VCO", TOK_VCO},
-};
+// The token of each keyword.
+constexpr std::array<int, std::size(kKeywordText)> kKeywordCodes = [] {
+    using K = score::Keyword;
+    std::array<int, std::size(kKeywordText)> codes{};
+    const std::pair<K, int> tokens[] = {
+        {K::Bend, TOK_BEND},   {K::Cat, TOK_CAT},     {K::Ccont, TOK_CCONT},       {K::Chan, TOK_CHAN},
+        {K::Cparam, TOK_CPARAM}, {K::Dxcparam, TOK_DXCPARAM}, {K::Dxparam, TOK_DXPARAM}, {K::End, TOK_END},
+        {K::Final, TOK_FINAL}, {K::Kat, TOK_KAT},     {K::Key, TOK_KEY},           {K::Metro, TOK_METRO},
+        {K::Note, TOK_NOTE},   {K::Noted, TOK_NOTED}, {K::Param, TOK_PARAM},       {K::Patch, TOK_PATCH},
+        {K::Poff, TOK_POFF},   {K::Rest, TOK_REST},   {K::Sig, TOK_SIG},           {K::Tie, TOK_TIE},
+        {K::Vco, TOK_VCO},
+    };
+    for (auto [keyword, code] : tokens)
+        codes[static_cast<std::size_t>(keyword)] = code;
+    return codes;
+}();
+static_assert(std::find(kKeywordCodes.begin(), kKeywordCodes.end(), 0) == kKeywordCodes.end());
 
 // The index below finds a letter's keywords as one run of the table.
 constexpr bool isSorted()
 {
-    for (std::size_t k = 1; k < std::size(kKeywords); ++k)
-        if (!(kKeywords[k - 1].text < kKeywords[k].text))
+    for (std::size_t k = 1; k < std::size(kKeywordText); ++k)
+        if (!(kKeywordText[k - 1] < kKeywordText[k]))
             return false;
     return true;
 }
@@ -83,8 +91,8 @@ struct LetterGroup {
 constexpr std::array<LetterGroup, 26> makeKeywordIndex()
 {
     std::array<LetterGroup, 26> index{};
-    for (std::size_t k = 0; k < std::size(kKeywords); ++k) {
-        LetterGroup& group = index[static_cast<std::size_t>(kKeywords[k].text[0] - 'A')];
+    for (std::size_t k = 0; k < std::size(kKeywordText); ++k) {
+        LetterGroup& group = index[static_cast<std::size_t>(upperOf(kKeywordText[k][0]) - 'A')];
         if (group.count == 0)
             group.first = static_cast<std::uint8_t>(k);
         ++group.count;
@@ -94,16 +102,35 @@ constexpr std::array<LetterGroup, 26> makeKeywordIndex()
 
 constexpr std::array<LetterGroup, 26> kKeywordIndex = makeKeywordIndex();
 
-// The word is the keyword's text in any case.
-bool sameUpper(std::string_view word, std::string_view keyword)
+// A word of at most eight characters as one number, a byte a character, its
+// letters in upper case. No word holds a NUL byte, so two words of that length
+// give the same number exactly when they are the same in any case.
+constexpr std::size_t kPackedMax = 8;
+
+constexpr std::array<std::uint8_t, 256> kUpperCase = [] {
+    std::array<std::uint8_t, 256> upper{};
+    for (std::size_t c = 0; c < upper.size(); ++c)
+        upper[c] = static_cast<std::uint8_t>(upperOf(static_cast<int>(c)));
+    return upper;
+}();
+
+constexpr std::uint64_t packUpper(std::string_view word)
 {
-    if (word.size() != keyword.size())
-        return false;
-    for (std::size_t k = 0; k < word.size(); ++k)
-        if (upperOf(word[k]) != keyword[k])
-            return false;
-    return true;
+    std::uint64_t packed = 0;
+    for (char c : word)
+        packed = packed << 8 | kUpperCase[static_cast<unsigned char>(c)];
+    return packed;
 }
+
+constexpr std::array<std::uint64_t, std::size(kKeywordText)> kPackedKeywords = [] {
+    std::array<std::uint64_t, std::size(kKeywordText)> packed{};
+    for (std::size_t k = 0; k < std::size(kKeywordText); ++k)
+        packed[k] = packUpper(kKeywordText[k]);
+    return packed;
+}();
+
+static_assert(std::all_of(std::begin(kKeywordText), std::end(kKeywordText),
+                          [](std::string_view k) { return k.size() <= kPackedMax; }));
 
 // ---- lines
 
@@ -114,35 +141,54 @@ using score::kMaxHex;
 // Returned by the scanner when it read a new line and must start again.
 constexpr int kRescan = 0;
 
-// The length of the run of bytes before the first LF or 0x1A byte.
-std::size_t lineRun(std::string_view bytes)
+void setStore(LineText& t, std::string_view text)
 {
-    std::size_t n = bytes.find('\n');
-    std::string_view run = bytes.substr(0, n);
-    std::size_t text = run.find(kEndOfText);
-    return text != std::string_view::npos ? text : run.size();
+    t.store.assign(text);
+    t.text = t.store;
+    t.level = -1;
 }
 
-// Reads the rest of a line into `into` (see readRawLine), taking the bytes
-// the file has buffered a run at a time.
-bool readLineInto(const LexState& ls, Level& in, std::string& into)
+// The lines still viewed in a level's chunk are copied before it is given up.
+void releaseChunk(LexState& ls, int level)
+{
+    for (LineText* t : {&ls.line, &ls.previous})
+        if (t->level == level)
+            setStore(*t, t->text);
+}
+
+// Takes the file's next buffered bytes as the level's chunk, telling the file
+// that the last chunk was taken whole; false at the end of the file.
+bool takeChunk(LexState& ls, Level& in)
+{
+    releaseChunk(ls, ls.level);
+    in.file.skip(in.chunk.size());
+    in.chunk = in.file.buffered();
+    in.at = 0;
+    if (in.chunk.empty()) {
+        if (in.file.error())
+            reportError(ls, "cannot read the score file");
+        return false;
+    }
+    // A 0x1A byte ends the text, so a chunk's first one is the only one that matters.
+    in.textEnd = std::min(in.chunk.find(kEndOfText), in.chunk.size());
+    return true;
+}
+
+// Reads the rest of a line into `into` (see readRawLine), a chunk at a time.
+bool readLineInto(LexState& ls, Level& in, std::string& into)
 {
     for (;;) {
-        std::string_view bytes = in.file.buffered();
-        if (bytes.empty()) {
-            if (in.file.error())
-                reportError(ls, "cannot read the score file");
+        if (in.at == in.chunk.size() && !takeChunk(ls, in)) {
             in.ended = true;
             return !into.empty();
         }
-        std::size_t n = lineRun(bytes);
-        into.append(bytes.data(), n);
-        if (n == bytes.size()) {
-            in.file.skip(n);
+        std::string_view text = in.chunk.substr(in.at, in.textEnd - in.at);
+        std::size_t n = std::min(text.find('\n'), text.size());
+        into.append(text.data(), n);
+        in.at += n;
+        if (in.at == in.chunk.size())
             continue;
-        }
-        char stop = bytes[n];
-        in.file.skip(n + 1);
+        char stop = in.chunk[in.at++];
         if (stop == kEndOfText) {
             in.ended = true;
             return !into.empty();
@@ -154,35 +200,100 @@ bool readLineInto(const LexState& ls, Level& in, std::string& into)
     }
 }
 
+// The next line as a view into the chunk, when the chunk holds it whole, LF
+// and a byte after it included, and no CR comes before its LF.
+bool takeWholeLine(const LexState& ls, Level& in, LineText& into)
+{
+    // An empty chunk may have no storage, which memchr may not be given.
+    if (in.at == in.textEnd)
+        return false;
+    const char* start = in.chunk.data() + in.at;
+    const void* lf = std::memchr(start, '\n', in.textEnd - in.at);
+    if (lf == nullptr)
+        return false;
+    std::size_t size = static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1;
+    if (in.at + size == in.chunk.size() || (size > 1 && start[size - 2] == '\r'))
+        return false;
+    into.text = std::string_view(start, size);
+    into.level = ls.level;
+    in.at += size;
+    return true;
+}
+
 // Reads one line of any length into `into`, LF or CR LF ending it (kept as
 // LF); a 0x1A byte ends the file's text. False when no character was left.
-bool readRawLine(const LexState& ls, Level& in, std::string& into)
+bool readRawLine(LexState& ls, Level& in, LineText& into)
 {
-    into.clear();
     if (in.ended)
         return false;
+    if (takeWholeLine(ls, in, into))
+        return true;
+    into.store.clear();
     try {
-        return readLineInto(ls, in, into);
+        bool read = readLineInto(ls, in, into.store);
+        into.text = into.store;
+        into.level = -1;
+        return read;
     } catch (const std::bad_alloc&) {
         reportError(ls, "unable to get memory\n");
     }
 }
 
-// The previous line is the current one without its line end.
-void keepAsPrevious(LexState& ls, bool byCopy)
+// The current line's text without its line end.
+std::string_view lineWithoutEnd(const LineText& line)
 {
-    if (byCopy)
-        ls.previous.assign(ls.line);
-    else
-        ls.previous.swap(ls.line);
-    if (!ls.previous.empty() && ls.previous.back() == '\n')
-        ls.previous.pop_back();
+    std::string_view text = line.text;
+    if (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    return text;
 }
 
+// A line of its own store is copied, or its store handed over. Kept out of
+// line, so that the view's few stores are made in readLine itself.
+[[gnu::noinline]] void keepStoredAsPrevious(LexState& ls, bool byCopy)
+{
+    std::string_view text = lineWithoutEnd(ls.line);
+    if (byCopy) {
+        setStore(ls.previous, text);
+        return;
+    }
+    ls.previous.store.swap(ls.line.store);
+    ls.previous.text = std::string_view(ls.previous.store).substr(0, text.size());
+    ls.previous.level = -1;
+}
+
+// The previous line is the current one without its line end; unless it is
+// kept by copy, the current line's store is handed over.
+void keepAsPrevious(LexState& ls, bool byCopy)
+{
+    if (ls.line.level < 0)
+        return keepStoredAsPrevious(ls, byCopy);
+    ls.previous.text = lineWithoutEnd(ls.line);
+    ls.previous.level = ls.line.level;
+}
+
+// The next line becomes the current one.
+void takeNextLine(LexState& ls)
+{
+    LineText& next = ls.next;
+    if (next.level >= 0) {
+        ls.line.text = next.text;
+        ls.line.level = next.level;
+        return;
+    }
+    ls.line.store.swap(next.store);
+    ls.line.text = ls.line.store;
+    ls.line.level = -1;
+}
+
+// Blanks from p; the line's LF or NUL ends them (see the scanner).
 std::size_t skipBlanks(const LexState& ls, std::size_t p)
 {
-    while (p < ls.line.size() && isBlank(ls.line[p]))
-        ++p;
+    const char* line = ls.line.text.data();
+    if (p < ls.line.text.size()) {
+        while (isBlank(line[p]))
+            ++p;
+    }
     return p;
 }
 
@@ -196,7 +307,7 @@ std::size_t skipBlanks(const LexState& ls, std::size_t p)
 // then the file name up to a tab, CR, LF or the end of the line.
 void takeIncludeLine(LexState& ls)
 {
-    const std::string& line = ls.line;
+    std::string_view line = ls.line.text;
     std::size_t p = 1;
     if (ls.level == 1)
         includeError(ls, p, "cannot handle nested includes");
@@ -220,6 +331,8 @@ void takeIncludeLine(LexState& ls)
     ls.level = 1;
     include.count = 0;
     include.ended = false;
+    include.chunk = {};
+    include.at = include.textEnd = 0;
     if (!include.file.openReadable(ls.includeName)) {
         std::uint32_t at = ls.levels[0].count;
         common::err().print("line %d: can't find include file <%s>\n", at, ls.includeName);
@@ -228,17 +341,41 @@ void takeIncludeLine(LexState& ls)
 }
 
 // ---- tokens
+//
+// The scanner reads the current line by index. A line ends with its LF, or
+// is followed by its store's NUL; neither has a class, so every loop over a
+// class of characters that starts within the line ends there. A NUL byte
+// within the line ends them as any invalid character.
+
+// What the first character of a token begins.
+enum Start : std::uint8_t { kInvalidStart, kLineEndStart, kQuoteStart, kHashStart, kCommaStart,
+                            kWordStart, kNumberStart };
+
+constexpr std::array<std::uint8_t, 256> kStarts = [] {
+    std::array<std::uint8_t, 256> starts{};
+    starts['\n'] = starts['\r'] = kLineEndStart;
+    starts['"'] = kQuoteStart;
+    starts['#'] = kHashStart;
+    starts[','] = kCommaStart;
+    for (std::size_t c = 0; c < starts.size(); ++c) {
+        if (isLetter(static_cast<int>(c)))
+            starts[c] = kWordStart;
+        if (isDigit(static_cast<int>(c)))
+            starts[c] = kNumberStart;
+    }
+    return starts;
+}();
 
 int scanWord(LexState& ls, std::size_t& p)
 {
-    const std::string& line = ls.line;
-    std::string& text = ls.text;
+    const char* line = ls.line.text.data();
     std::size_t end = p;
-    while (end < line.size() && isWordChar(line[end]))
+    while (isWordChar(line[end]))
         ++end;
     // A word is cut at the limit; the character after the limit is dropped, and ends the word.
     std::size_t kept = std::min(end - p, score::kMaxWord);
-    text.assign(line, p, kept);
+    std::string_view text(line + p, kept);
+    ls.text = text;
     p += kept < end - p ? kept + 1 : kept;
     bool named = isUpper(text[0]) ? score::parsePitchName(text, ls.key, ls.value) : parseDurationName(text, ls.value);
     if (named)
@@ -261,21 +398,21 @@ int stopAtInvalid(LexState& ls)
 
 int scanNumber(LexState& ls, std::size_t& p)
 {
-    const std::string& line = ls.line;
-    bool hex = line[p] == '0' && p + 1 < line.size() && line[p + 1] == 'x';
+    const char* line = ls.line.text.data();
+    bool hex = line[p] == '0' && line[p + 1] == 'x';
     std::int32_t v = 0;
     bool tooBig = false;
     if (hex) {
         p += 2;
-        if (p == line.size() || hexDigit(line[p]) < 0)
+        if (hexDigit(line[p]) < 0)
             return stopAtInvalid(ls);
-        for (; p < line.size() && hexDigit(line[p]) >= 0; ++p) {
+        for (; hexDigit(line[p]) >= 0; ++p) {
             v = v * 16 + hexDigit(line[p]);
             if (v > kMaxHex)
                 tooBig = true, v = kMaxHex + 1;
         }
     } else {
-        for (; p < line.size() && isDigit(line[p]); ++p) {
+        for (; isDigit(line[p]); ++p) {
             v = v * 10 + (line[p] - '0');
             if (v > kMaxDecimal)
                 tooBig = true, v = kMaxDecimal + 1;
@@ -291,43 +428,48 @@ int scanNumber(LexState& ls, std::size_t& p)
 
 int scanString(LexState& ls, std::size_t& p)
 {
-    std::size_t close = ls.line.find('"', p + 1);
+    std::size_t close = ls.line.text.find('"', p + 1);
     if (close == std::string::npos)
         reportError(ls, "no close quote in string");
-    ls.text.assign(ls.line, p + 1, close - p - 1);
+    ls.text = ls.line.text.substr(p + 1, close - p - 1);
     p = close + 1;
     return TOK_STRING;
+}
+
+// A '#' at the start of a line makes it a comment line; after a token it ends the line.
+int scanHash(LexState& ls, std::size_t& p)
+{
+    if (ls.startOfLine) {
+        readLine(ls);
+        return kRescan;
+    }
+    p = ls.line.text.size();
+    return TOK_EOL;
 }
 
 // One token from position p, or kRescan after a comment line was passed.
 int scanFrom(LexState& ls, std::size_t& p)
 {
-    const std::string& line = ls.line;
-    if (p == line.size())
+    if (p == ls.line.text.size())
         return TOK_EOL;
-    char c = line[p];
-    if (c == '\n' || c == '\r') {
+    switch (kStarts[static_cast<unsigned char>(ls.line.text[p])]) {
+    case kWordStart:
+        return scanWord(ls, p);
+    case kNumberStart:
+        return scanNumber(ls, p);
+    case kLineEndStart:
         ++p;
         return TOK_EOL;
-    }
-    if (c == '"')
-        return scanString(ls, p);
-    if (c == '#') {
-        if (ls.startOfLine) {
-            readLine(ls);
-            return kRescan;
-        }
-        p = line.size();
-        return TOK_EOL;
-    }
-    if (c == ',') {
+    case kCommaStart:
         ++p;
         return TOK_COMMA;
+    case kQuoteStart:
+        return scanString(ls, p);
+    case kHashStart:
+        return scanHash(ls, p);
+    default:
+        break;
     }
-    if (isLetter(c))
-        return scanWord(ls, p);
-    if (isDigit(c))
-        return scanNumber(ls, p);
     ++p;
     return stopAtInvalid(ls);
 }
@@ -345,10 +487,11 @@ int readLine(LexState& ls)
         if (ls.ended)
             return -1;
         Level& in = ls.levels[static_cast<std::size_t>(ls.level)];
-        if (!readRawLine(ls, in, ls.nextLine)) {
+        if (!readRawLine(ls, in, ls.next)) {
             if (in.count > 0)
                 keepAsPrevious(ls, true);
             if (ls.level == 1) {
+                releaseChunk(ls, 1);
                 in.file.close();
                 ls.level = 0;
                 continue;
@@ -358,11 +501,11 @@ int readLine(LexState& ls)
         }
         if (in.count > 0)
             keepAsPrevious(ls, false);
-        ls.line.swap(ls.nextLine);
+        takeNextLine(ls);
         ls.scanPos = 0;
         ls.startOfLine = true;
         ++in.count;
-        if (ls.line[0] == '@') {
+        if (ls.line.text[0] == '@') {
             takeIncludeLine(ls);
             continue;
         }
@@ -375,9 +518,9 @@ int scanToken(LexState& ls)
     for (;;) {
         if (ls.ended)
             return kEndOfInput;
-        ls.text.clear();
+        ls.text = {};
         std::size_t p = skipBlanks(ls, ls.scanPos);
-        if (ls.startOfLine && (p == ls.line.size() || ls.line[p] == '\n')) {
+        if (ls.startOfLine && (p == ls.line.text.size() || ls.line.text[p] == '\n')) {
             readLine(ls);  // a blank line
             continue;
         }
@@ -390,8 +533,6 @@ int scanToken(LexState& ls)
     }
 }
 
-std::int16_t tokenValue(const LexState& ls) { return ls.value; }
-std::string_view tokenText(const LexState& ls) { return ls.text; }
 
 void pushName(LexState& ls, std::string_view name)
 {
@@ -431,12 +572,13 @@ void setKey(LexState& ls, int key) { ls.key = key; }
 
 int lookupKeyword(std::string_view word)
 {
-    if (word.empty() || !isLetter(word[0]))
+    if (word.empty() || word.size() > kPackedMax || !isLetter(word[0]))
         return 0;
     const LetterGroup& group = kKeywordIndex[static_cast<std::size_t>(upperOf(word[0]) - 'A')];
+    std::uint64_t packed = packUpper(word);
     for (std::size_t k = group.first; k < group.first + group.count; ++k) {
-        if (sameUpper(word, kKeywords[k].text))
-            return kKeywords[k].code;
+        if (packed == kPackedKeywords[k])
+            return kKeywordCodes[k];
     }
     return 0;
 }
@@ -448,11 +590,11 @@ void printContext(const LexState& ls)
     if (ls.level == 1)
         err.print("include file <%s>\n", ls.includeName);
     if (count > 1)
-        err.print("[%d] %s\n", count - 1, ls.previous);
+        err.print("[%d] %s\n", count - 1, ls.previous.text);
     // The caret line: the text before the scan position, "^", the rest of the
     // line up to its line feed; a caret past the line feed stands in front of
     // it, and the line feed follows, so that an empty line comes after.
-    std::string_view shown = ls.line;
+    std::string_view shown = ls.line.text;
     if (!shown.empty() && shown.back() == '\n')
         shown.remove_suffix(1);
     if (ls.scanPos > shown.size()) {

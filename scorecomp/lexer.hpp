@@ -10,8 +10,7 @@
 #include <string_view>
 
 #include "common/binfile.hpp"
-// The token codes (TOK_END, TOK_VCO ...), as the grammar declares them.
-#include "scorecomp/grammar.hpp"
+#include "scorecomp/tokens.hpp"
 
 namespace scorecomp {
 
@@ -23,6 +22,11 @@ struct Level {
     common::InFile file;
     std::uint32_t count = 0;  // lines read from this file
     bool ended = false;       // a 0x1A byte ended its text
+    // The bytes the file has buffered, taken line by line; the file is told
+    // once the whole chunk is taken.
+    std::string_view chunk;
+    std::size_t at = 0;       // the first byte of the chunk not taken
+    std::size_t textEnd = 0;  // the chunk's first 0x1A byte, or its size
 };
 
 // The texts of the two newest names, oldest first.
@@ -33,20 +37,29 @@ struct NameQueue {
     std::size_t count = 0;
 };
 
+// A line's text: a view into the chunk of a level when the chunk holds the
+// line whole, with a byte after its LF; otherwise a copy in its own store,
+// with the store's NUL after it. A view is copied before its chunk is given up.
+struct LineText {
+    std::string_view text;
+    int level = -1;  // whose chunk holds the text; -1: the store
+    std::string store;
+};
+
 // Everything the lexer knows of one compilation; a new one starts it afresh.
 struct LexState {
     std::array<Level, 2> levels;
     int level = 0;
-    std::string line;         // the current line, its LF (if any) included
-    std::string previous;     // the line before it, without its line end
-    std::string nextLine;     // where the next line is read, then swapped in
+    LineText line;            // the current line, its LF (if any) included
+    LineText previous;        // the line before it, without its line end
+    LineText next;            // where the next line is read
     std::size_t scanPos = 0;  // just after the last token handed to the parser
     std::string includeName;
     bool ended = false;       // the main file is exhausted
     bool startOfLine = false;
     std::uint32_t invalidLine = 0;  // where an invalid character ended the input
 
-    std::string text;         // of the last word or string
+    std::string_view text;    // of the last word or string, in the current line
     std::int16_t value = 0;   // of the last number, pitch name or duration name
     int key = 0;              // the key that pitch names are read in
     NameQueue names;
@@ -62,8 +75,8 @@ int readLine(LexState& ls);
 // The next token's code, with its text and value set as the token requires.
 int scanToken(LexState& ls);
 
-std::int16_t tokenValue(const LexState& ls);
-std::string_view tokenText(const LexState& ls);
+inline std::int16_t tokenValue(const LexState& ls) { return ls.value; }
+inline std::string_view tokenText(const LexState& ls) { return ls.text; }
 // The name queue: a name joins it, dropping the oldest when two are held; the
 // oldest leaves it (the empty text when there is none).
 void pushName(LexState& ls, std::string_view name);

@@ -1,25 +1,31 @@
 #include "scorecomp/output.hpp"
 
 #include <cstddef>
+#include <string>
 
+#include "asciifile/lines.hpp"
 #include "asciifile/tables.hpp"
 #include "common/console.hpp"
+#include "score/language.hpp"
 
 namespace scorecomp {
 
 namespace {
 
-constexpr auto kNamedTrackLine = common::format<"%d \"%s\" \"\" 1 0 0 0 0 0 *\n">;
-constexpr auto kUnnamedTrackLine = common::format<"%d \"vco%d\" \"\" 1 0 0 0 0 0 *\n">;
-constexpr auto kNoteLine = common::format<"%d %ld N %d %d %d\n">;
+using namespace asciifile;
+constexpr auto kNoteLine = kEventLine<kThreeDataLayout, workfile::kNoteKind>;
+constexpr auto kWheelLine = kEventLine<kTwoDataLayout, workfile::kPitchWheelKind>;
+constexpr auto kKeyPressureLine = kEventLine<kTwoDataLayout, workfile::kKeyPressureKind>;
+constexpr auto kChannelPressureLine = kEventLine<kOneDataLayout, workfile::kChannelPressureKind>;
+// The compiler's own controller and program lines end in a blank before the line end.
 constexpr auto kControllerLine = common::format<"%d %ld C %d %d \n">;
 constexpr auto kProgramLine = common::format<"%d %ld P %d \n">;
-constexpr auto kWheelLine = common::format<"%d %ld W %d %d\n">;
-// Key and channel pressure as wrkexport writes them.
-constexpr auto kKeyPressureLine = common::format<"%d %lu K %d %d\n">;
-constexpr auto kChannelPressureLine = common::format<"%d %lu M %d\n">;
-constexpr auto kTempoLine = common::format<"%lu %u\n">;
-constexpr auto kMeterLine = common::format<"%u %u/%u\n">;
+
+// A voice's track: selected, its other settings 0, no second name.
+void writeTrackLine(std::int16_t track, std::string_view name)
+{
+    common::out().print(kTrackLine, track, name, "", 1, 0, 0, 0, 0, 0, '*');
+}
 
 void writeHeader(std::string_view header)
 {
@@ -34,9 +40,8 @@ std::int16_t writtenLength(std::uint16_t dur)
     return static_cast<std::int16_t>(dur == 0 ? 0 : static_cast<std::uint16_t>(dur - 1));
 }
 
-void writeEvent(const VoiceEvent& e)
+void writeEvent(common::TextOut& out, const VoiceEvent& e)
 {
-    common::TextOut& out = common::out();
     auto tick = static_cast<std::uint32_t>(e.time);
     switch (e.kind) {
     case kNoteEvent:
@@ -85,9 +90,9 @@ void writeTrackHeader(std::int16_t track, std::optional<std::string_view> name)
 {
     writeHeader(asciifile::kTrackHeader);
     if (name)
-        common::out().print(kNamedTrackLine, track, *name);
+        writeTrackLine(track, *name);
     else
-        common::out().print(kUnnamedTrackLine, track, track);
+        writeTrackLine(track, std::string(score::keywordText(score::Keyword::Vco)) + std::to_string(track));
     writeHeader(asciifile::kStreamHeader);
 }
 
@@ -95,8 +100,9 @@ void writeStream(std::int16_t track, const EventList& list)
 {
     common::out().print("%d\n", track);
     common::out().print("%ld\n", static_cast<std::uint32_t>(list.events.size()));
+    common::TextOut& out = common::out();
     for (const VoiceEvent& e : list.events)
-        writeEvent(e);
+        writeEvent(out, e);
 }
 
 void writeMaps(SongMaps& song, std::int16_t scale)

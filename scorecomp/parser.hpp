@@ -1,6 +1,7 @@
-// The score parser: an LALR(1) parser whose reductions call the statement
-// operations and the output. It reads a token only when its state needs one,
-// so that a reduction sees the token just shifted and the line just read.
+// The score parser: a recursive-descent parser whose statements call the
+// statement operations and the output. It reads a token only when it needs one
+// to go on, so that an operation sees the token just read and the line just
+// read, and a syntax error shows the first token that cannot go on.
 #pragma once
 
 #include "scorecomp/lexer.hpp"

@@ -10,26 +10,6 @@ namespace scorecomp {
 
 namespace {
 
-std::int16_t nodeValue(const Builder& b, std::int16_t node)
-{
-    return node >= 0 && node < b.nodeCount ? b.nodePool[static_cast<std::size_t>(node)].right : 0;
-}
-
-// The node of that number, when it is a pair.
-const ValueNode* pairAt(const Builder& b, std::int16_t node)
-{
-    bool pair = node >= 0 && node < b.nodeCount && b.nodePool[static_cast<std::size_t>(node)].kind == kPair;
-    return pair ? &b.nodePool[static_cast<std::size_t>(node)] : nullptr;
-}
-
-std::int16_t newNode(Builder& b, ValueNode node)
-{
-    if (b.nodeCount == kNodePoolSize)
-        reportError(b.lex, "expression too big, out of tree nodes");
-    b.nodePool[static_cast<std::size_t>(b.nodeCount)] = node;
-    return static_cast<std::int16_t>(b.nodeCount++);
-}
-
 // A value in score time units, in ticks: full width for times, 16 bits for lengths.
 std::int32_t ticksOf(const Builder& b, std::int16_t units) { return std::int32_t{units} * b.scale; }
 std::uint16_t lengthOf(const Builder& b, std::int16_t units) { return static_cast<std::uint16_t>(ticksOf(b, units)); }
@@ -80,15 +60,6 @@ void traceTie(const Builder& b, const VoiceEvent& note)
 
 }  // namespace
 
-void resetNodes(Builder& b) { b.nodeCount = 0; }
-
-std::int16_t newLeaf(Builder& b, std::int16_t value) { return newNode(b, {kLeaf, 0, value}); }
-
-std::int16_t newPair(Builder& b, std::int16_t first, std::int16_t second)
-{
-    return newNode(b, {kPair, first, second});
-}
-
 std::int32_t currentTime(const Builder& b) { return static_cast<std::int32_t>(b.voiceTime); }
 
 void startTrack(Builder& b, bool named)
@@ -112,30 +83,24 @@ void endTrack(Builder& b)
         common::finish(1);
 }
 
-void addNote(Builder& b, std::int16_t pitchNode, std::int16_t durationNode, std::int16_t velocityNode)
+void addNote(Builder& b, const NoteValues& n)
 {
-    const ValueNode* pair = pairAt(b, durationNode);
-    std::int16_t stepNode = pair ? pair->left : durationNode;
-    std::int16_t lengthNode = pair ? pair->right : durationNode;
-
-    b.defaultVelocity = nodeValue(b, velocityNode);
+    b.defaultVelocity = n.velocity;
     VoiceEvent& note = newEvent(b, kNoteEvent);
-    std::int16_t step = nodeValue(b, stepNode);
-    takeStep(b, note, step);
-    note.data1 = nodeValue(b, pitchNode);
+    takeStep(b, note, n.step);
+    note.data1 = n.pitch;
     note.data2 = b.defaultVelocity;
-    if (b.verbose && pair)
-        common::out().print("%d %d,%d %d\n", note.data1, step, nodeValue(b, lengthNode), note.data2);
+    if (b.verbose && n.paired)
+        common::out().print("%d %d,%d %d\n", note.data1, n.step, n.length, note.data2);
     else if (b.verbose)
-        common::out().print("%d %d %d\n", note.data1, step, note.data2);
-    note.dur = lengthOf(b, nodeValue(b, lengthNode));
+        common::out().print("%d %d %d\n", note.data1, n.step, note.data2);
+    note.dur = lengthOf(b, n.length);
 }
 
-void addRest(Builder& b, std::int16_t node) { advance(b, nodeValue(b, node)); }
+void addRest(Builder& b, std::int16_t units) { advance(b, units); }
 
-void addTie(Builder& b, std::int16_t node)
+void addTie(Builder& b, std::int16_t units)
 {
-    std::int16_t units = nodeValue(b, node);
     EventList& voice = b.voice;
     if (voice.events.empty()) {
         advance(b, units);
@@ -169,9 +134,8 @@ void addTie(Builder& b, std::int16_t node)
     }
 }
 
-void addPatch(Builder& b, std::int16_t node)
+void addPatch(Builder& b, std::int16_t program)
 {
-    std::int16_t program = nodeValue(b, node);
     if (b.verbose)
         common::out().print("patch %d\n", program);
     newEvent(b, kProgramEvent).data1 = program;
@@ -180,46 +144,45 @@ void addPatch(Builder& b, std::int16_t node)
 namespace {
 
 // An event of two values at the current time, then its step: CCONT's and KAT's.
-void addTwoValues(Builder& b, std::int16_t kind, std::int16_t stepNode, std::int16_t firstNode, std::int16_t secondNode)
+void addTwoValues(Builder& b, std::int16_t kind, std::int16_t step, std::int16_t first, std::int16_t second)
 {
     VoiceEvent& event = newEvent(b, kind);
-    takeStep(b, event, nodeValue(b, stepNode));
-    event.data1 = nodeValue(b, firstNode);
-    event.data2 = nodeValue(b, secondNode);
+    takeStep(b, event, step);
+    event.data1 = first;
+    event.data2 = second;
 }
 
 }  // namespace
 
-void addController(Builder& b, std::int16_t stepNode, std::int16_t controllerNode, std::int16_t valueNode)
+void addController(Builder& b, std::int16_t step, std::int16_t controller, std::int16_t value)
 {
-    addTwoValues(b, kControllerEvent, stepNode, controllerNode, valueNode);
+    addTwoValues(b, kControllerEvent, step, controller, value);
 }
 
-void addBend(Builder& b, std::int16_t stepNode, std::int16_t amountNode)
+void addBend(Builder& b, std::int16_t step, std::int16_t amount)
 {
-    std::int16_t amount = nodeValue(b, amountNode);
     auto bend = static_cast<std::uint16_t>(std::int32_t{amount} * b.poff);
     if (b.verbose)
         common::out().print("bendValue %d t=%d\n", bend, amount);
     VoiceEvent& event = newEvent(b, kWheelEvent);
-    takeStep(b, event, nodeValue(b, stepNode));
+    takeStep(b, event, step);
     event.data1 = static_cast<std::int16_t>(bend & 0x7F);
     event.data2 = static_cast<std::int16_t>((bend >> 7) & 0x7F);
 }
 
-void addKeyPressure(Builder& b, std::int16_t stepNode, std::int16_t pitchNode, std::int16_t valueNode)
+void addKeyPressure(Builder& b, std::int16_t step, std::int16_t pitch, std::int16_t value)
 {
-    addTwoValues(b, kKeyPressureEvent, stepNode, pitchNode, valueNode);
+    addTwoValues(b, kKeyPressureEvent, step, pitch, value);
 }
 
-void addChannelPressure(Builder& b, std::int16_t stepNode, std::int16_t valueNode)
+void addChannelPressure(Builder& b, std::int16_t step, std::int16_t value)
 {
     VoiceEvent& event = newEvent(b, kChannelPressureEvent);
-    takeStep(b, event, nodeValue(b, stepNode));
-    event.data1 = nodeValue(b, valueNode);
+    takeStep(b, event, step);
+    event.data1 = value;
 }
 
-void setChannel(Builder& b, std::int16_t node) { b.channel = nodeValue(b, node); }
+void setChannel(Builder& b, std::int16_t channel) { b.channel = channel; }
 
 void setKeyFromText(Builder& b, std::string_view text)
 {
@@ -231,10 +194,10 @@ void setKeyFromText(Builder& b, std::string_view text)
         b.song.keySig = key;
 }
 
-void addTempo(Builder& b, std::int16_t node)
+void addTempo(Builder& b, std::int16_t bpm)
 {
     if (b.maps)
-        keepMark(b, b.song.tempos, {b.voiceTime, static_cast<std::uint16_t>(nodeValue(b, node))});
+        keepMark(b, b.song.tempos, {b.voiceTime, static_cast<std::uint16_t>(bpm)});
 }
 
 void addMeter(Builder& b, std::int16_t beats, std::int16_t noteValue)

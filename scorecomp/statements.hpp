@@ -1,5 +1,5 @@
-// The statement operations the parser calls: every value of a statement is
-// held in a value node; notes, controllers, pitch-wheel and program changes,
+// The statement operations the parser calls with the values of a statement:
+// notes, controllers, pitch-wheel and program changes,
 // key and channel pressure become events of the current voice at its current
 // time; rests, ties and steps move the time on. Times wrap at 32 bits,
 // lengths and bends at 16.
@@ -14,17 +14,6 @@
 #include "scorecomp/maps.hpp"
 
 namespace scorecomp {
-
-// One value of a statement: a leaf holding the value, or a pair of two node
-// numbers (a note's step and length).
-struct ValueNode {
-    std::uint8_t kind;  // kLeaf or kPair
-    std::int16_t left;  // pair: the first node; leaf: 0
-    std::int16_t right; // leaf: the value; pair: the second node
-};
-
-enum : std::uint8_t { kLeaf = 0, kPair = 1 };
-inline constexpr int kNodePoolSize = 200;
 
 enum EventKind : std::int16_t {
     kNoteEvent = 0,
@@ -67,9 +56,6 @@ struct Builder {
     bool maps = false;  // -m: keep the song's tempo, meter and key
     std::int16_t defaultVelocity = 64;
     std::int16_t trackNumber = 0;
-    // The nodes of the current statement.
-    std::array<ValueNode, kNodePoolSize> nodePool{};
-    int nodeCount = 0;
     // The current voice.
     EventList voice;
     std::uint32_t voiceTime = 0;  // wraps at 32 bits
@@ -78,25 +64,31 @@ struct Builder {
     SongMaps song;
 };
 
-void resetNodes(Builder& b);
-std::int16_t newLeaf(Builder& b, std::int16_t value);
-std::int16_t newPair(Builder& b, std::int16_t first, std::int16_t second);
-
 void startTrack(Builder& b, bool named);
 void endTrack(Builder& b);
 
-void addNote(Builder& b, std::int16_t pitchNode, std::int16_t durationNode, std::int16_t velocityNode);
-void addRest(Builder& b, std::int16_t node);
-void addTie(Builder& b, std::int16_t node);
-void addPatch(Builder& b, std::int16_t node);
-void addController(Builder& b, std::int16_t stepNode, std::int16_t controllerNode, std::int16_t valueNode);
-void addBend(Builder& b, std::int16_t stepNode, std::int16_t amountNode);
-void addKeyPressure(Builder& b, std::int16_t stepNode, std::int16_t pitchNode, std::int16_t valueNode);
-void addChannelPressure(Builder& b, std::int16_t stepNode, std::int16_t valueNode);
-void setChannel(Builder& b, std::int16_t node);
+// A note line's values: a duration written "step,length" is paired, a single
+// one is both the step and the length.
+struct NoteValues {
+    std::int16_t pitch = 0;
+    std::int16_t step = 0;
+    std::int16_t length = 0;
+    bool paired = false;
+    std::int16_t velocity = 0;
+};
+
+void addNote(Builder& b, const NoteValues& note);
+void addRest(Builder& b, std::int16_t units);
+void addTie(Builder& b, std::int16_t units);
+void addPatch(Builder& b, std::int16_t program);
+void addController(Builder& b, std::int16_t step, std::int16_t controller, std::int16_t value);
+void addBend(Builder& b, std::int16_t step, std::int16_t amount);
+void addKeyPressure(Builder& b, std::int16_t step, std::int16_t pitch, std::int16_t value);
+void addChannelPressure(Builder& b, std::int16_t step, std::int16_t value);
+void setChannel(Builder& b, std::int16_t channel);
 void setKeyFromText(Builder& b, std::string_view text);
 // METRO and SIG: marks of the maps of -m; without -m they give nothing.
-void addTempo(Builder& b, std::int16_t node);
+void addTempo(Builder& b, std::int16_t bpm);
 void addMeter(Builder& b, std::int16_t beats, std::int16_t noteValue);
 
 // The current voice's time in ticks.
