@@ -29,8 +29,13 @@ template <common::FormatText Layout, char Letter>
 consteval auto withLetter()
 {
     constexpr std::string_view text = Layout.view();
-    constexpr std::size_t at = text.find("%c");
-    static_assert(at != std::string_view::npos, "the layout has a place for the letter");
+    constexpr std::size_t at = [text] {
+        std::size_t k = 0;
+        while (k + 1 < text.size() && !(text[k] == '%' && text[k + 1] == 'c'))
+            ++k;
+        return k;
+    }();
+    static_assert(at + 1 < text.size(), "the layout has a place for the letter");
     char line[text.size()] = {};
     std::size_t n = 0;
     for (std::size_t k = 0; k < text.size(); ++k) {
