@@ -27,7 +27,7 @@ struct VarsKey {
     std::size_t offset;
     unsigned width;  // 1, 2 or 4 bytes
     std::uint32_t fallback;
-    bool isSigned;   // written as a signed number of its width (PlayDelay)
+    bool isSigned;  // written as a signed number of its width (PlayDelay)
 };
 
 // The keys in the order the writer puts them.
@@ -49,9 +49,8 @@ struct EventKind {
 
 // By status kind, from the note (0x90) on.
 inline constexpr EventKind kEventKinds[] = {
-    {'N', workfile::kNoteKind, 3},        {'K', workfile::kKeyPressureKind, 2},
-    {'C', workfile::kControllerKind, 2},  {'P', workfile::kProgramKind, 1},
-    {'M', workfile::kChannelPressureKind, 1}, {'W', workfile::kPitchWheelKind, 2},
+    {'N', workfile::kNoteKind, 3},    {'K', workfile::kKeyPressureKind, 2},     {'C', workfile::kControllerKind, 2},
+    {'P', workfile::kProgramKind, 1}, {'M', workfile::kChannelPressureKind, 1}, {'W', workfile::kPitchWheelKind, 2},
     {'X', workfile::kSystemKind, 1},
 };
 

@@ -118,10 +118,18 @@ int ascii(double factor, const char* path)
             std::uint32_t r = lcg(seed);
             time += r % 60;
             switch (r % 10) {
-            case 0: out.print("%u %lu C %u %u\n", ch, time, r % 128, (r >> 7) % 128); break;
-            case 1: out.print("%u %lu W %u %u\n", ch, time, r % 128, (r >> 7) % 128); break;
-            case 2: out.print("%u %lu P %u\n", ch, time, r % 128); break;
-            default: out.print("%u %lu N %u %u %u\n", ch, time, 24 + r % 84, 40 + r % 80, 30 + r % 400); break;
+            case 0:
+                out.print("%u %lu C %u %u\n", ch, time, r % 128, (r >> 7) % 128);
+                break;
+            case 1:
+                out.print("%u %lu W %u %u\n", ch, time, r % 128, (r >> 7) % 128);
+                break;
+            case 2:
+                out.print("%u %lu P %u\n", ch, time, r % 128);
+                break;
+            default:
+                out.print("%u %lu N %u %u %u\n", ch, time, 24 + r % 84, 40 + r % 80, 30 + r % 400);
+                break;
             }
         }
     }
@@ -147,10 +155,18 @@ int score(double factor, const char* path)
             std::uint32_t r = lcg(seed);
             const char* step = durations[r % 9];
             switch (r % 12) {
-            case 0: out.print("\trest %s\n", step); break;
-            case 1: out.print("\tccont %s %u %u\n", step, r % 128, (r >> 7) % 128); break;
-            case 2: out.print("\t%s 0,%s %u\n", pitches[r % 15], durations[(r >> 4) % 9], 40 + r % 80); break;
-            default: out.print("\tnote %s %s %u\n", pitches[r % 15], step, 40 + r % 80); break;
+            case 0:
+                out.print("\trest %s\n", step);
+                break;
+            case 1:
+                out.print("\tccont %s %u %u\n", step, r % 128, (r >> 7) % 128);
+                break;
+            case 2:
+                out.print("\t%s 0,%s %u\n", pitches[r % 15], durations[(r >> 4) % 9], 40 + r % 80);
+                break;
+            default:
+                out.print("\tnote %s %s %u\n", pitches[r % 15], step, 40 + r % 80);
+                break;
             }
         }
         out.put("end\n");

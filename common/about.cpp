@@ -15,7 +15,10 @@ constexpr std::string_view kSuite = "Quimbala song tools";
 
 }  // namespace
 
-std::string_view version() { return QTOOLS_VERSION; }
+std::string_view version()
+{
+    return QTOOLS_VERSION;
+}
 
 void answerAbout(int argc, char** argv, const About& about, ShortHelp shortHelp)
 {

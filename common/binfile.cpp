@@ -153,8 +153,9 @@ static bool writeAll(int fd, const unsigned char* bytes, std::size_t n, std::int
 {
     std::size_t done = 0;
     while (done < n) {
-        ssize_t w = at < 0 ? ::write(fd, bytes + done, n - done)
-                           : ::pwrite(fd, bytes + done, n - done, static_cast<off_t>(at + static_cast<std::int64_t>(done)));
+        ssize_t w =
+            at < 0 ? ::write(fd, bytes + done, n - done)
+                   : ::pwrite(fd, bytes + done, n - done, static_cast<off_t>(at + static_cast<std::int64_t>(done)));
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0)

@@ -14,7 +14,7 @@ TextOut& out()
 
 TextOut& err()
 {
-    static TextOut& stream = [] () -> TextOut& {
+    static TextOut& stream = []() -> TextOut& {
         // Standard output is made first, so that it is destroyed after the
         // error stream, whose last flush flushes it.
         TextOut& tied = out();

@@ -41,8 +41,8 @@ void refuseOtherKind(const Conversion& c)
     if (!named || *named == c.form.writes)
         return;
     std::string sentence = c.names.target + " is named as " + std::string(kindArticle(*named)) + " " +
-                           std::string(kindName(*named)) + " file; " + std::string(kindArticle(c.form.writes)) +
-                           " " + std::string(kindName(c.form.writes)) + " file is not written there";
+                           std::string(kindName(*named)) + " file; " + std::string(kindArticle(c.form.writes)) + " " +
+                           std::string(kindName(c.form.writes)) + " file is not written there";
     fatalSentence(c.form.fatalForm, sentence);
 }
 

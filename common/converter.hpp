@@ -18,13 +18,13 @@ namespace common {
 
 struct ConverterForm {
     About about;
-    std::string_view notices;           // the banner's lines after the title
+    std::string_view notices;  // the banner's lines after the title
     NamePrompts prompts;
-    MessageForm fatalForm;              // how its fatal messages are worded
-    std::string_view cannotOpenSource;  // e.g. "Cannot open Quimbala file"
-    std::string_view cannotOpenTarget;  // e.g. "Cannot open ASCII file"
-    std::string_view cannotWriteTarget; // e.g. "Cannot write ASCII file"
-    FileKind writes;                    // a target named as a file of another kind is refused
+    MessageForm fatalForm;               // how its fatal messages are worded
+    std::string_view cannotOpenSource;   // e.g. "Cannot open Quimbala file"
+    std::string_view cannotOpenTarget;   // e.g. "Cannot open ASCII file"
+    std::string_view cannotWriteTarget;  // e.g. "Cannot write ASCII file"
+    FileKind writes;                     // a target named as a file of another kind is refused
     // The line that tells that a partial target was kept, its %s the
     // target's name; empty for a converter whose failures keep nothing.
     std::string_view partialKept = {};

@@ -27,7 +27,8 @@ void reportFatalSentence(const MessageForm& form, std::string_view sentence)
     std::size_t first = form.format.find(kSlot);
     std::size_t last = form.format.rfind(kSlot);
     std::string_view lead = form.format.substr(0, first == std::string_view::npos ? 0 : first);
-    std::string_view end = last == std::string_view::npos ? std::string_view() : form.format.substr(last + kSlot.size());
+    std::string_view end =
+        last == std::string_view::npos ? std::string_view() : form.format.substr(last + kSlot.size());
     err().put(lead);
     err().put(sentence);
     err().put(end);

@@ -16,12 +16,9 @@ struct KindEntry {
 };
 
 constexpr KindEntry kKinds[] = {
-    {FileKind::Work, "a", "work", {".wrk"}},
-    {FileKind::Ascii, "an", "ASCII", {".asc"}},
-    {FileKind::Midi, "a", "MIDI", {".mid", ".midi"}},
-    {FileKind::Stream, "a", "stream", {".str"}},
-    {FileKind::Svg, "an", "SVG", {".svg"}},
-    {FileKind::MusicXml, "a", "MusicXML", {".musicxml"}},
+    {FileKind::Work, "a", "work", {".wrk"}},          {FileKind::Ascii, "an", "ASCII", {".asc"}},
+    {FileKind::Midi, "a", "MIDI", {".mid", ".midi"}}, {FileKind::Stream, "a", "stream", {".str"}},
+    {FileKind::Svg, "an", "SVG", {".svg"}},           {FileKind::MusicXml, "a", "MusicXML", {".musicxml"}},
     {FileKind::Score, "a", "score", {".sc", ".sco"}},
 };
 

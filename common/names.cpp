@@ -60,8 +60,8 @@ bool targetIsStandardOutput(int argc, char** argv)
     return argc == 3 && argv[2] == kStandardStream;
 }
 
-std::optional<FileNames> takeFileNames(int argc, char** argv, std::string_view program,
-                                       const NamePrompts& prompts, FileKind writes)
+std::optional<FileNames> takeFileNames(int argc, char** argv, std::string_view program, const NamePrompts& prompts,
+                                       FileKind writes)
 {
     const int given = argc - 1;
     const bool fromCommandLine = given == 1 || given == 2;

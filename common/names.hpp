@@ -41,8 +41,8 @@ struct FileNames {
 // input ends at its prompt, or the source is standard input and the target
 // (of kind `writes`) was not given with it (which is told on standard error
 // as `program` tells it); the program then ends with status 1.
-std::optional<FileNames> takeFileNames(int argc, char** argv, std::string_view program,
-                                       const NamePrompts& prompts, FileKind writes);
+std::optional<FileNames> takeFileNames(int argc, char** argv, std::string_view program, const NamePrompts& prompts,
+                                       FileKind writes);
 
 // Opens a source to read as InFile::openReadable does; "-" is standard input.
 bool openSourceFile(InFile& in, const std::string& name);

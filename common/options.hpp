@@ -23,7 +23,7 @@ inline constexpr std::string_view kShortHelp = "-h";
 
 struct Option {
     char letter;
-    bool* flag = nullptr;          // a flag option stores `setsTo` here
+    bool* flag = nullptr;  // a flag option stores `setsTo` here
     bool setsTo = true;
     std::int16_t* value = nullptr;  // a value option stores its number here
     std::string_view invalid = {};  // the refusal of a value, e.g. "invalid poff\n"

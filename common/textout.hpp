@@ -38,9 +38,13 @@ struct FormatArg {
     std::string_view s;
 
     template <std::signed_integral T>
-    FormatArg(T v) : kind(Kind::Signed), i(v) {}
+    FormatArg(T v) : kind(Kind::Signed), i(v)
+    {
+    }
     template <std::unsigned_integral T>
-    FormatArg(T v) : kind(Kind::Unsigned), u(v) {}
+    FormatArg(T v) : kind(Kind::Unsigned), u(v)
+    {
+    }
     FormatArg(char c) : kind(Kind::Char), i(static_cast<unsigned char>(c)) {}
     FormatArg(std::string_view v) : kind(Kind::Text), s(v) {}
     FormatArg(const char* v) : kind(Kind::Text), s(v) {}
@@ -69,10 +73,14 @@ constexpr bool fitsConversion(char conversion, FormatArg::Kind kind)
     switch (conversion) {
     case 'd':
     case 'u':
-    case 'x': return kind == Kind::Signed || kind == Kind::Unsigned;
-    case 'c': return kind != Kind::Text;
-    case 's': return kind == Kind::Text;
-    default: return true;
+    case 'x':
+        return kind == Kind::Signed || kind == Kind::Unsigned;
+    case 'c':
+        return kind != Kind::Text;
+    case 's':
+        return kind == Kind::Text;
+    default:
+        return true;
     }
 }
 
@@ -138,9 +146,12 @@ constexpr std::size_t sizedLength(const FormatStep& step)
 {
     constexpr std::size_t kSignAndDigits = 21;
     switch (step.kind) {
-    case FormatStep::Kind::Text: return step.length;
-    case FormatStep::Kind::LineFeed: return 2;
-    case FormatStep::Kind::Conversion: break;
+    case FormatStep::Kind::Text:
+        return step.length;
+    case FormatStep::Kind::LineFeed:
+        return 2;
+    case FormatStep::Kind::Conversion:
+        break;
     }
     if (step.conversion == 'c')
         return 1;
@@ -179,7 +190,7 @@ struct CheckedFormat {
     std::string_view text;
 
     template <typename T>
-        requires std::convertible_to<const T&, std::string_view>
+    requires std::convertible_to<const T&, std::string_view>
     consteval CheckedFormat(const T& format) : text(format)
     {
         if (!formatFits<Args...>(text))
@@ -308,16 +319,17 @@ public:
     }
 
     template <FormatText F, typename... Args>
-    void print(Format<F>, const Args&... args)
-        requires(formatFits<Args...>(Format<F>::text))
+    void print(Format<F>, const Args&... args) requires(formatFits<Args...>(Format<F>::text))
     {
         using Plan = Format<F>;
         const std::tuple<const Args&...> list(args...);
         {
             Cursor cursor(*this);
-            [&]<std::size_t... I>(std::index_sequence<I...>) {
+            [&]<std::size_t... I>(std::index_sequence<I...>)
+            {
                 (cursor.template fixedStep<Plan::steps[I], Plan::rooms[I]>(Plan::text, list), ...);
-            }(std::make_index_sequence<Plan::stepCount>{});
+            }
+            (std::make_index_sequence<Plan::stepCount>{});
         }
         if (autoFlush_)
             flush();
@@ -608,8 +620,8 @@ inline void TextOut::Cursor::padded(std::string_view digits, bool negative, char
                 raw('-');
             return putUnsigned(magnitude);
         }
-        std::string_view digits = step.conversion == 'x' ? hexDigits(magnitude, end)
-                                                        : std::string_view(scratch, decimal(scratch, magnitude));
+        std::string_view digits =
+            step.conversion == 'x' ? hexDigits(magnitude, end) : std::string_view(scratch, decimal(scratch, magnitude));
         padded(digits, negative, step.pad, step.width);
         break;
     }

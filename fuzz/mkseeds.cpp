@@ -52,8 +52,14 @@ bool workFiles(const Seeds& seeds)
     WorkBuilder song;
     song.vars(varsWithKey(2)).tempoMap({{0, 120}}).meterMap({{1, 4, 2}}).sysex(3, 1, "GM on", "\xF0\xF7");
     trackStats(song, 0, "Piano", 1)
-        .trackEvents(0, {{0, 0x90, 60, 100, 119}, {0, 0xB3, 7, 100, 0}, {120, 0xC0, 5, 0, 0}, {120, 0x91, 64, 90, 60},
-                         {240, 0xE0, 0, 64, 0}, {240, 0xA0, 64, 3, 0}, {300, 0xD0, 9, 0, 0}, {360, 0xF0, 1, 0, 0}})
+        .trackEvents(0, {{0, 0x90, 60, 100, 119},
+                         {0, 0xB3, 7, 100, 0},
+                         {120, 0xC0, 5, 0, 0},
+                         {120, 0x91, 64, 90, 60},
+                         {240, 0xE0, 0, 64, 0},
+                         {240, 0xA0, 64, 3, 0},
+                         {300, 0xD0, 9, 0, 0},
+                         {360, 0xF0, 1, 0, 0}})
         .end();
     WorkBuilder skipped;
     skipped.record(7, "region").record(8, "comments").record(9, "offs").record(42, "??");
@@ -100,7 +106,8 @@ bool midiFiles(const Seeds& seeds)
     lead.noteOn(0, 0, 72, 100).noteOff(0x60, 0, 72, 64).endOfTrack();
     Track tempo;
     tempo.tempo(0, 600000).endOfTrack();
-    std::string longHeader = fixtures::chunk("MThd", fixtures::be16(0) + fixtures::be16(1) + fixtures::be16(100) + "xxxx");
+    std::string longHeader =
+        fixtures::chunk("MThd", fixtures::be16(0) + fixtures::be16(1) + fixtures::be16(100) + "xxxx");
     return save(seeds, "mid/everything.mid", fixtures::midiFile(0, 96, {everything})) &&
            save(seeds, "mid/two.mid", fixtures::midiFile(1, 120, {tempo, lead})) &&
            save(seeds, "mid/smpte.mid", fixtures::midiFile(0, 0xE728, {lead})) &&
@@ -111,8 +118,7 @@ bool midiFiles(const Seeds& seeds)
 
 bool textFiles(const Seeds& seeds)
 {
-    return save(seeds, "inc.sc", "# included notes\nC q\nD q,e 90\n") &&
-           save(seeds, "notes.sc", "\tE 0,q\n\tG q\n") &&
+    return save(seeds, "inc.sc", "# included notes\nC q\nD q,e 90\n") && save(seeds, "notes.sc", "\tE 0,q\n\tG q\n") &&
            save(seeds, "sc/all.sc",
                 "# every statement once\n"
                 "VCO Piano\n"
@@ -122,18 +128,20 @@ bool textFiles(const Seeds& seeds)
                 "\tDXCPARAM 1 2 3 4 5\n\tC tx 32767 # comment\n"
                 "END\n"
                 "vco\n@include inc.sc\nend\n") &&
-           save(seeds, "sc/chord.sc", "VCO\nC 0\nE 0\nG 0\nTIE w\nKEY Bb\nE dq\nEND\nVCO Two\n@include notes.sc\nEND\n") &&
+           save(seeds, "sc/chord.sc",
+                "VCO\nC 0\nE 0\nG 0\nTIE w\nKEY Bb\nE dq\nEND\nVCO Two\n@include notes.sc\nEND\n") &&
            save(seeds, "sc/errors.sc", "VCO\nC q 40000\nEND\n") &&
-           save(seeds, "asc/all.asc",
-                "; an ASCII file with every section\r\n"
-                "[VARS]\r\nNow=0\r\nKeySig = 2\r\nPlayDelay=-1\r\nTempoOfs1=96\r\n"
-                "[TRACK]\r\n1 \"Piano\" \"right hand\" 1 4 0 0 0 0 *\r\n"
-                "[STREAM]\r\n1\r\n4\r\n0 0 N 60 100 119\r\n0 120 C 7 100\r\n; a comment\r\n0 240 P 5\r\n0 240 W 0 64\r\n"
-                "[METERMAP]\r\n1\r\n1 3/4\r\n"
-                "[TEMPOMAP]\r\n1\r\n0 120\r\n"
-                "[SYSX]\r\n0 \"GM on\" 1 2\r\n240\r\n247\r\n"
-                "[OTHER]\r\nskipped\r\n"
-                "[END]\r\n");
+           save(
+               seeds, "asc/all.asc",
+               "; an ASCII file with every section\r\n"
+               "[VARS]\r\nNow=0\r\nKeySig = 2\r\nPlayDelay=-1\r\nTempoOfs1=96\r\n"
+               "[TRACK]\r\n1 \"Piano\" \"right hand\" 1 4 0 0 0 0 *\r\n"
+               "[STREAM]\r\n1\r\n4\r\n0 0 N 60 100 119\r\n0 120 C 7 100\r\n; a comment\r\n0 240 P 5\r\n0 240 W 0 64\r\n"
+               "[METERMAP]\r\n1\r\n1 3/4\r\n"
+               "[TEMPOMAP]\r\n1\r\n0 120\r\n"
+               "[SYSX]\r\n0 \"GM on\" 1 2\r\n240\r\n247\r\n"
+               "[OTHER]\r\nskipped\r\n"
+               "[END]\r\n");
 }
 
 }  // namespace

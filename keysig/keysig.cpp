@@ -11,22 +11,25 @@ constexpr std::string_view kKeyNames[kKeyCount + 1] = {
 
 // [key][letter]: the signature's accidental for C D E F G A B.
 constexpr signed char kSignature[kKeyCount][7] = {
-    {0, 0, 0, 0, 0, 0, 0},        // C
-    {0, -1, -1, 0, -1, -1, -1},   // Db
-    {1, 0, 0, 1, 0, 0, 0},        // D
-    {0, 0, -1, 0, 0, -1, -1},     // Eb
-    {1, 1, 0, 1, 1, 0, 0},        // E
-    {0, 0, 0, 0, 0, 0, -1},       // F
-    {1, 1, 1, 1, 1, 1, 0},        // F#
-    {0, 0, 0, 1, 0, 0, 0},        // G
-    {0, -1, -1, 0, 0, -1, -1},    // Ab
-    {1, 0, 0, 1, 1, 0, 0},        // A
-    {0, 0, -1, 0, 0, 0, -1},      // Bb
-    {1, 1, 0, 1, 1, 1, 0},        // B
+    {0, 0, 0, 0, 0, 0, 0},       // C
+    {0, -1, -1, 0, -1, -1, -1},  // Db
+    {1, 0, 0, 1, 0, 0, 0},       // D
+    {0, 0, -1, 0, 0, -1, -1},    // Eb
+    {1, 1, 0, 1, 1, 0, 0},       // E
+    {0, 0, 0, 0, 0, 0, -1},      // F
+    {1, 1, 1, 1, 1, 1, 0},       // F#
+    {0, 0, 0, 1, 0, 0, 0},       // G
+    {0, -1, -1, 0, 0, -1, -1},   // Ab
+    {1, 0, 0, 1, 1, 0, 0},       // A
+    {0, 0, -1, 0, 0, 0, -1},     // Bb
+    {1, 1, 0, 1, 1, 1, 0},       // B
 };
 
 // [pitch class][key]: letter pitch in the low byte, accidental code in the high byte.
-constexpr std::uint16_t n(int letterPitch, int code) { return static_cast<std::uint16_t>(code << 8 | letterPitch); }
+constexpr std::uint16_t n(int letterPitch, int code)
+{
+    return static_cast<std::uint16_t>(code << 8 | letterPitch);
+}
 constexpr int C = 0, D = 2, E = 4, F = 5, G = 7, A = 9, B = 11;
 constexpr int o = kNoMark, s = kSharp, f = kFlat, x = kNatural;
 
@@ -46,7 +49,10 @@ constexpr std::uint16_t kNoteNames[12][kKeyCount] = {
     {n(B, o), n(B, x), n(B, o), n(B, x), n(B, o), n(B, x), n(B, o), n(B, o), n(B, x), n(B, o), n(B, x), n(B, o)},
 };
 
-bool isKey(int key) { return key >= 0 && key < kKeyCount; }
+bool isKey(int key)
+{
+    return key >= 0 && key < kKeyCount;
+}
 
 // Major key of each signature from 7 flats to 7 sharps.
 constexpr int kKeyOfSignature[15] = {11, 6, 1, 8, 3, 10, 5, 0, 7, 2, 9, 4, 11, 6, 1};

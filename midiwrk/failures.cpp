@@ -47,8 +47,8 @@ std::string hexByte(smf::Byte b)
 
 void failReading(Song& song, const smf::MidiFailure& failure)
 {
-    bool noHeader = !song.survey.headerSeen &&
-                    (failure.kind == MidiError::EndBeforeChunk || failure.kind == MidiError::WrongChunk);
+    bool noHeader =
+        !song.survey.headerSeen && (failure.kind == MidiError::EndBeforeChunk || failure.kind == MidiError::WrongChunk);
     if (noHeader)
         common::failConversion(song.conversion, kNotMidi, atByte(failure.at));
     for (const FailureLine& line : kFailureLines) {
@@ -65,7 +65,8 @@ void failReading(Song& song, const smf::MidiFailure& failure)
 
 void failDivision(Song& song)
 {
-    common::failConversion(song.conversion, "No time in the MIDI file's division " + std::to_string(song.survey.division),
+    common::failConversion(song.conversion,
+                           "No time in the MIDI file's division " + std::to_string(song.survey.division),
                            atByte(kDivisionAt));
 }
 

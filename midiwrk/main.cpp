@@ -9,7 +9,8 @@ namespace {
 
 constexpr common::ConverterForm kForm = {
     {
-        "midiwrk", "Quimbala (TM) Release 2.0 .MID ===> .WRK File Conversion Utility",
+        "midiwrk",
+        "Quimbala (TM) Release 2.0 .MID ===> .WRK File Conversion Utility",
         "usage: midiwrk [-d division] [midi-file [work-file]]\n"
         "       midiwrk --help | --version\n",
         "Writes a Standard MIDI File (.MID) as a Quimbala 2.0 work file (.WRK),\n"

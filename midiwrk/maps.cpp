@@ -15,7 +15,7 @@ using namespace workfile;
 
 namespace {
 
-constexpr std::uint16_t kStartTempo = 120;  // a MIDI file plays at 120 until its first Set Tempo
+constexpr std::uint16_t kStartTempo = 120;          // a MIDI file plays at 120 until its first Set Tempo
 constexpr std::uint64_t kTwoMinutes = 120'000'000;  // microseconds
 constexpr std::uint64_t kLargestBpm = 65535;
 constexpr std::uint8_t kLargestDenPower = 5;  // 32nds
@@ -43,8 +43,8 @@ std::vector<Entry> after(const Entry& first, bool needed, const std::vector<Entr
 // 60,000,000 / microseconds, halves up, 1 to 65,535; a tempo that is no such whole number is counted.
 std::uint16_t bpmOf(Song& song, std::uint32_t microseconds)
 {
-    std::uint64_t bpm = microseconds == 0 ? kLargestBpm + 1
-                                          : (kTwoMinutes + microseconds) / (2 * std::uint64_t{microseconds});
+    std::uint64_t bpm =
+        microseconds == 0 ? kLargestBpm + 1 : (kTwoMinutes + microseconds) / (2 * std::uint64_t{microseconds});
     std::uint64_t held = std::clamp<std::uint64_t>(bpm, 1, kLargestBpm);
     if (held != bpm || kTwoMinutes / 2 % microseconds != 0)
         song.losses.add(Loss::TempoRounded);

@@ -9,8 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/converter.hpp"
@@ -136,7 +136,7 @@ struct Song {
     std::uint16_t division;          // of the work file
     common::OutFile fWrk;
     workfile::WorkFileWriter writer;
-    smf::MidiSettings settings;      // how both passes read
+    smf::MidiSettings settings;  // how both passes read
     TimeScale scale;
 
     Survey survey;

@@ -74,8 +74,8 @@ void addEvent(Song& song, std::uint16_t tnum, const HeldEvent& e)
             length = kMaxDuration;
         }
     }
-    song.record.push_back({static_cast<std::uint32_t>(start), e.stat, {e.data[0], e.data[1]},
-                           static_cast<std::uint16_t>(length)});
+    song.record.push_back(
+        {static_cast<std::uint32_t>(start), e.stat, {e.data[0], e.data[1]}, static_cast<std::uint16_t>(length)});
     if (song.record.size() == kMaxEventsPerRecord)
         flushRecord(song, tnum);
 }
@@ -158,7 +158,10 @@ private:
     void add(std::uint8_t kind, std::int16_t channel, std::int16_t first, std::int16_t second)
     {
         std::uint64_t tick = channelTick(channel);
-        t().events.push_back({tick, tick, kNoEvent, static_cast<std::uint8_t>(kind | channel),
+        t().events.push_back({tick,
+                              tick,
+                              kNoEvent,
+                              static_cast<std::uint8_t>(kind | channel),
                               {static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second)}});
     }
 
@@ -233,10 +236,7 @@ private:
     }
 
     void Mf_onSequenceNumber(std::uint16_t) override { ++t().metaEvents; }
-    void Mf_onSmpte(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override
-    {
-        ++t().metaEvents;
-    }
+    void Mf_onSmpte(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override { ++t().metaEvents; }
     void Mf_onSequencerSpecific(std::size_t, const smf::Byte*) override { ++t().metaEvents; }
     void Mf_onMetaMisc(std::int16_t, std::size_t, const smf::Byte*) override { ++t().metaEvents; }
 };

@@ -9,7 +9,10 @@ namespace {
 constexpr int kMiddleOctave = kMiddleC / 12;
 constexpr char kMarks[4] = {0, '#', 'b', 'n'};
 
-char lowerOf(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerOf(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 int letterOf(int letterPitch)
 {
@@ -19,7 +22,10 @@ int letterOf(int letterPitch)
     return letter;
 }
 
-void append(PitchNameText& t, char c) { t.chars[t.size++] = c; }
+void append(PitchNameText& t, char c)
+{
+    t.chars[t.size++] = c;
+}
 
 }  // namespace
 

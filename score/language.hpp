@@ -17,13 +17,32 @@ namespace score {
 // The keywords, in the order of their text: the compiler reads them in any
 // case, the translator writes them in lower case.
 enum class Keyword {
-    Bend, Cat, Ccont, Chan, Cparam, Dxcparam, Dxparam, End, Final, Kat, Key,
-    Metro, Note, Noted, Param, Patch, Poff, Rest, Sig, Tie, Vco,
+    Bend,
+    Cat,
+    Ccont,
+    Chan,
+    Cparam,
+    Dxcparam,
+    Dxparam,
+    End,
+    Final,
+    Kat,
+    Key,
+    Metro,
+    Note,
+    Noted,
+    Param,
+    Patch,
+    Poff,
+    Rest,
+    Sig,
+    Tie,
+    Vco,
 };
 
 inline constexpr std::string_view kKeywordText[] = {
-    "bend", "cat", "ccont", "chan", "cparam", "dxcparam", "dxparam", "end", "final", "kat", "key",
-    "metro", "note", "noted", "param", "patch", "poff", "rest", "sig", "tie", "vco",
+    "bend",  "cat",  "ccont", "chan",  "cparam", "dxcparam", "dxparam", "end", "final", "kat", "key",
+    "metro", "note", "noted", "param", "patch",  "poff",     "rest",    "sig", "tie",   "vco",
 };
 static_assert(std::size(kKeywordText) == static_cast<std::size_t>(Keyword::Vco) + 1);
 
@@ -54,9 +73,8 @@ struct DurationName {
 };
 
 inline constexpr DurationName kDurationNames[] = {
-    {"e", 12},  {"h", 48},  {"q", 24},  {"s", 6},   {"t", 3},   {"w", 96},  {"de", 18},
-    {"dh", 72}, {"dq", 36}, {"ds", 9},  {"te", 8},  {"tq", 16}, {"ts", 4},  {"tt", 2},
-    {"tx", 1},
+    {"e", 12},  {"h", 48}, {"q", 24}, {"s", 6},   {"t", 3},  {"w", 96}, {"de", 18}, {"dh", 72},
+    {"dq", 36}, {"ds", 9}, {"te", 8}, {"tq", 16}, {"ts", 4}, {"tt", 2}, {"tx", 1},
 };
 
 // The value of a duration name, compared in lower case; nothing for another word.

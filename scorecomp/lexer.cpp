@@ -33,15 +33,42 @@ constexpr std::array<std::uint8_t, 256> kClasses = [] {
     return classes;
 }();
 
-constexpr bool hasClass(int c, std::uint8_t mask) { return (kClasses[static_cast<unsigned char>(c)] & mask) != 0; }
-constexpr bool isBlank(int c) { return hasClass(c, kBlank); }
-constexpr bool isDigit(int c) { return hasClass(c, kDigit); }
-constexpr bool isUpper(int c) { return hasClass(c, kUpper); }
-constexpr bool isLower(int c) { return hasClass(c, kLower); }
-constexpr bool isLetter(int c) { return hasClass(c, kUpper | kLower); }
-constexpr bool isWordChar(int c) { return hasClass(c, kUpper | kLower | kDigit | kWordMark); }
-constexpr int lowerOf(int c) { return isUpper(c) ? c - 'A' + 'a' : c; }
-constexpr int upperOf(int c) { return isLower(c) ? c - 'a' + 'A' : c; }
+constexpr bool hasClass(int c, std::uint8_t mask)
+{
+    return (kClasses[static_cast<unsigned char>(c)] & mask) != 0;
+}
+constexpr bool isBlank(int c)
+{
+    return hasClass(c, kBlank);
+}
+constexpr bool isDigit(int c)
+{
+    return hasClass(c, kDigit);
+}
+constexpr bool isUpper(int c)
+{
+    return hasClass(c, kUpper);
+}
+constexpr bool isLower(int c)
+{
+    return hasClass(c, kLower);
+}
+constexpr bool isLetter(int c)
+{
+    return hasClass(c, kUpper | kLower);
+}
+constexpr bool isWordChar(int c)
+{
+    return hasClass(c, kUpper | kLower | kDigit | kWordMark);
+}
+constexpr int lowerOf(int c)
+{
+    return isUpper(c) ? c - 'A' + 'a' : c;
+}
+constexpr int upperOf(int c)
+{
+    return isLower(c) ? c - 'a' + 'A' : c;
+}
 
 int hexDigit(int c)
 {
@@ -60,11 +87,11 @@ constexpr std::array<int, std::size(kKeywordText)> kKeywordCodes = [] {
     using K = score::Keyword;
     std::array<int, std::size(kKeywordText)> codes{};
     const std::pair<K, int> tokens[] = {
-        {K::Bend, TOK_BEND},   {K::Cat, TOK_CAT},     {K::Ccont, TOK_CCONT},       {K::Chan, TOK_CHAN},
+        {K::Bend, TOK_BEND},     {K::Cat, TOK_CAT},           {K::Ccont, TOK_CCONT},     {K::Chan, TOK_CHAN},
         {K::Cparam, TOK_CPARAM}, {K::Dxcparam, TOK_DXCPARAM}, {K::Dxparam, TOK_DXPARAM}, {K::End, TOK_END},
-        {K::Final, TOK_FINAL}, {K::Kat, TOK_KAT},     {K::Key, TOK_KEY},           {K::Metro, TOK_METRO},
-        {K::Note, TOK_NOTE},   {K::Noted, TOK_NOTED}, {K::Param, TOK_PARAM},       {K::Patch, TOK_PATCH},
-        {K::Poff, TOK_POFF},   {K::Rest, TOK_REST},   {K::Sig, TOK_SIG},           {K::Tie, TOK_TIE},
+        {K::Final, TOK_FINAL},   {K::Kat, TOK_KAT},           {K::Key, TOK_KEY},         {K::Metro, TOK_METRO},
+        {K::Note, TOK_NOTE},     {K::Noted, TOK_NOTED},       {K::Param, TOK_PARAM},     {K::Patch, TOK_PATCH},
+        {K::Poff, TOK_POFF},     {K::Rest, TOK_REST},         {K::Sig, TOK_SIG},         {K::Tie, TOK_TIE},
         {K::Vco, TOK_VCO},
     };
     for (auto [keyword, code] : tokens)
@@ -348,8 +375,15 @@ void takeIncludeLine(LexState& ls)
 // within the line ends them as any invalid character.
 
 // What the first character of a token begins.
-enum Start : std::uint8_t { kInvalidStart, kLineEndStart, kQuoteStart, kHashStart, kCommaStart,
-                            kWordStart, kNumberStart };
+enum Start : std::uint8_t {
+    kInvalidStart,
+    kLineEndStart,
+    kQuoteStart,
+    kHashStart,
+    kCommaStart,
+    kWordStart,
+    kNumberStart
+};
 
 constexpr std::array<std::uint8_t, 256> kStarts = [] {
     std::array<std::uint8_t, 256> starts{};
@@ -533,7 +567,6 @@ int scanToken(LexState& ls)
     }
 }
 
-
 void pushName(LexState& ls, std::string_view name)
 {
     NameQueue& names = ls.names;
@@ -557,8 +590,14 @@ std::string popName(LexState& ls)
     return name;
 }
 
-std::uint32_t currentLine(const LexState& ls) { return ls.levels[static_cast<std::size_t>(ls.level)].count; }
-std::uint32_t invalidStopLine(const LexState& ls) { return ls.invalidLine; }
+std::uint32_t currentLine(const LexState& ls)
+{
+    return ls.levels[static_cast<std::size_t>(ls.level)].count;
+}
+std::uint32_t invalidStopLine(const LexState& ls)
+{
+    return ls.invalidLine;
+}
 
 bool parseDurationName(std::string_view word, std::int16_t& units)
 {
@@ -568,7 +607,10 @@ bool parseDurationName(std::string_view word, std::int16_t& units)
     return found.has_value();
 }
 
-void setKey(LexState& ls, int key) { ls.key = key; }
+void setKey(LexState& ls, int key)
+{
+    ls.key = key;
+}
 
 int lookupKeyword(std::string_view word)
 {
@@ -611,7 +653,10 @@ void reportError(const LexState& ls, std::string_view message)
     common::finish(statusOfLine(currentLine(ls)));
 }
 
-void reportWarning(const LexState& ls, std::string_view message) { reportWarningAt(currentLine(ls), message); }
+void reportWarning(const LexState& ls, std::string_view message)
+{
+    reportWarningAt(currentLine(ls), message);
+}
 
 void reportWarningAt(std::uint32_t at, std::string_view message)
 {

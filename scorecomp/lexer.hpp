@@ -55,13 +55,13 @@ struct LexState {
     LineText next;            // where the next line is read
     std::size_t scanPos = 0;  // just after the last token handed to the parser
     std::string includeName;
-    bool ended = false;       // the main file is exhausted
+    bool ended = false;  // the main file is exhausted
     bool startOfLine = false;
     std::uint32_t invalidLine = 0;  // where an invalid character ended the input
 
-    std::string_view text;    // of the last word or string, in the current line
-    std::int16_t value = 0;   // of the last number, pitch name or duration name
-    int key = 0;              // the key that pitch names are read in
+    std::string_view text;   // of the last word or string, in the current line
+    std::int16_t value = 0;  // of the last number, pitch name or duration name
+    int key = 0;             // the key that pitch names are read in
     NameQueue names;
 };
 
@@ -75,8 +75,14 @@ int readLine(LexState& ls);
 // The next token's code, with its text and value set as the token requires.
 int scanToken(LexState& ls);
 
-inline std::int16_t tokenValue(const LexState& ls) { return ls.value; }
-inline std::string_view tokenText(const LexState& ls) { return ls.text; }
+inline std::int16_t tokenValue(const LexState& ls)
+{
+    return ls.value;
+}
+inline std::string_view tokenText(const LexState& ls)
+{
+    return ls.text;
+}
 // The name queue: a name joins it, dropping the oldest when two are held; the
 // oldest leaves it (the empty text when there is none).
 void pushName(LexState& ls, std::string_view name);

@@ -9,7 +9,9 @@
 namespace {
 
 constexpr common::About kAbout = {
-    "scorecomp", scorecomp::kBanner, scorecomp::kUsage,
+    "scorecomp",
+    scorecomp::kBanner,
+    scorecomp::kUsage,
     "Compiles a score file (the score language, with one level of include\n"
     "files) into Quimbala ASCII-file text on standard output, for wrkimport:\n"
     "\n"

@@ -31,7 +31,10 @@ bool isNoteValue(std::int32_t noteValue)
     return std::int32_t{1} << asciifile::denCode(noteValue) == noteValue;
 }
 
-void orderTempos(std::vector<TempoMark>& tempos) { putInTimeOrder(tempos); }
+void orderTempos(std::vector<TempoMark>& tempos)
+{
+    putInTimeOrder(tempos);
+}
 
 void numberMeasures(std::vector<MeterMark>& meters, std::int16_t scale)
 {

@@ -16,10 +16,10 @@ struct TempoMark {
 
 struct MeterMark {
     std::uint32_t tick;
-    std::uint32_t meas;       // where it takes effect, once numberMeasures has run
-    std::uint8_t beats;       // 1 to 255
-    std::uint8_t noteValue;   // 1, 2, 4, 8, 16 or 32
-    std::uint32_t line;       // of the SIG statement, for a warning
+    std::uint32_t meas;      // where it takes effect, once numberMeasures has run
+    std::uint8_t beats;      // 1 to 255
+    std::uint8_t noteValue;  // 1, 2, 4, 8, 16 or 32
+    std::uint32_t line;      // of the SIG statement, for a warning
 };
 
 struct SongMaps {

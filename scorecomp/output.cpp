@@ -84,7 +84,10 @@ void writeCount(const std::vector<Mark>& marks)
 
 }  // namespace
 
-void writeBanner() { common::out().print("; %s\n", kBanner); }
+void writeBanner()
+{
+    common::out().print("; %s\n", kBanner);
+}
 
 void writeTrackHeader(std::int16_t track, std::optional<std::string_view> name)
 {
@@ -128,6 +131,9 @@ void writeMaps(SongMaps& song, std::int16_t scale)
     }
 }
 
-void writeEnd() { writeHeader(asciifile::kEndHeader); }
+void writeEnd()
+{
+    writeHeader(asciifile::kEndHeader);
+}
 
 }  // namespace scorecomp

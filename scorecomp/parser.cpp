@@ -10,9 +10,15 @@ namespace {
 
 // ---- tokens
 
-[[noreturn]] void syntaxError(const Compilation& c) { reportSyntaxError(c.lex); }
+[[noreturn]] void syntaxError(const Compilation& c)
+{
+    reportSyntaxError(c.lex);
+}
 
-bool isValue(int token) { return token >= TOK_DECIMAL && token <= TOK_DURATION; }
+bool isValue(int token)
+{
+    return token >= TOK_DECIMAL && token <= TOK_DURATION;
+}
 
 std::int16_t value(Compilation& c)
 {
@@ -147,7 +153,10 @@ void statement(Compilation& c, int token)
 
 // ---- voices
 
-bool isNameKeyword(int token) { return token == TOK_KAT || token == TOK_CAT || token == TOK_CHAN; }
+bool isNameKeyword(int token)
+{
+    return token == TOK_KAT || token == TOK_CAT || token == TOK_CHAN;
+}
 
 // The voice's first line after its VCO: an optional name (keywords that came
 // after names were free still name a voice), then the line end; the track

@@ -11,10 +11,19 @@ namespace scorecomp {
 namespace {
 
 // A value in score time units, in ticks: full width for times, 16 bits for lengths.
-std::int32_t ticksOf(const Builder& b, std::int16_t units) { return std::int32_t{units} * b.scale; }
-std::uint16_t lengthOf(const Builder& b, std::int16_t units) { return static_cast<std::uint16_t>(ticksOf(b, units)); }
+std::int32_t ticksOf(const Builder& b, std::int16_t units)
+{
+    return std::int32_t{units} * b.scale;
+}
+std::uint16_t lengthOf(const Builder& b, std::int16_t units)
+{
+    return static_cast<std::uint16_t>(ticksOf(b, units));
+}
 
-void advance(Builder& b, std::int16_t units) { b.voiceTime += static_cast<std::uint32_t>(ticksOf(b, units)); }
+void advance(Builder& b, std::int16_t units)
+{
+    b.voiceTime += static_cast<std::uint32_t>(ticksOf(b, units));
+}
 
 VoiceEvent& newEvent(Builder& b, std::int16_t kind)
 {
@@ -50,7 +59,10 @@ void keepMark(Builder& b, std::vector<Mark>& marks, const Mark& mark)
     }
 }
 
-std::int16_t asSigned(std::uint16_t v) { return static_cast<std::int16_t>(v); }
+std::int16_t asSigned(std::uint16_t v)
+{
+    return static_cast<std::int16_t>(v);
+}
 
 void traceTie(const Builder& b, const VoiceEvent& note)
 {
@@ -60,7 +72,10 @@ void traceTie(const Builder& b, const VoiceEvent& note)
 
 }  // namespace
 
-std::int32_t currentTime(const Builder& b) { return static_cast<std::int32_t>(b.voiceTime); }
+std::int32_t currentTime(const Builder& b)
+{
+    return static_cast<std::int32_t>(b.voiceTime);
+}
 
 void startTrack(Builder& b, bool named)
 {
@@ -97,7 +112,10 @@ void addNote(Builder& b, const NoteValues& n)
     note.dur = lengthOf(b, n.length);
 }
 
-void addRest(Builder& b, std::int16_t units) { advance(b, units); }
+void addRest(Builder& b, std::int16_t units)
+{
+    advance(b, units);
+}
 
 void addTie(Builder& b, std::int16_t units)
 {
@@ -182,7 +200,10 @@ void addChannelPressure(Builder& b, std::int16_t step, std::int16_t value)
     event.data1 = value;
 }
 
-void setChannel(Builder& b, std::int16_t channel) { b.channel = channel; }
+void setChannel(Builder& b, std::int16_t channel)
+{
+    b.channel = channel;
+}
 
 void setKeyFromText(Builder& b, std::string_view text)
 {

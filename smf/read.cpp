@@ -209,13 +209,34 @@ void readChunkHead(MidiReading& r, MidiHooks& h, std::string_view id, bool scan,
 }
 
 // Channel messages by status high nibble: how many data bytes, and the hook.
-void noteOff(MidiHooks& h, Byte ch, Byte a, Byte b) { h.Mf_onNoteOff(ch, a, b); }
-void noteOn(MidiHooks& h, Byte ch, Byte a, Byte b) { h.Mf_onNoteOn(ch, a, b); }
-void keyPressure(MidiHooks& h, Byte ch, Byte a, Byte b) { h.Mf_onKeyPressure(ch, a, b); }
-void controller(MidiHooks& h, Byte ch, Byte a, Byte b) { h.Mf_onController(ch, a, b); }
-void program(MidiHooks& h, Byte ch, Byte a, Byte) { h.Mf_onProgram(ch, a); }
-void channelPressure(MidiHooks& h, Byte ch, Byte a, Byte) { h.Mf_onChannelPressure(ch, a); }
-void pitchBend(MidiHooks& h, Byte ch, Byte a, Byte b) { h.Mf_onPitchBend(ch, a, b); }
+void noteOff(MidiHooks& h, Byte ch, Byte a, Byte b)
+{
+    h.Mf_onNoteOff(ch, a, b);
+}
+void noteOn(MidiHooks& h, Byte ch, Byte a, Byte b)
+{
+    h.Mf_onNoteOn(ch, a, b);
+}
+void keyPressure(MidiHooks& h, Byte ch, Byte a, Byte b)
+{
+    h.Mf_onKeyPressure(ch, a, b);
+}
+void controller(MidiHooks& h, Byte ch, Byte a, Byte b)
+{
+    h.Mf_onController(ch, a, b);
+}
+void program(MidiHooks& h, Byte ch, Byte a, Byte)
+{
+    h.Mf_onProgram(ch, a);
+}
+void channelPressure(MidiHooks& h, Byte ch, Byte a, Byte)
+{
+    h.Mf_onChannelPressure(ch, a);
+}
+void pitchBend(MidiHooks& h, Byte ch, Byte a, Byte b)
+{
+    h.Mf_onPitchBend(ch, a, b);
+}
 
 struct ChannelKind {
     int dataBytes;  // 0: not a channel message
@@ -223,9 +244,22 @@ struct ChannelKind {
 };
 
 constexpr ChannelKind kChannelKinds[16] = {
-    {}, {}, {}, {}, {}, {}, {}, {},
-    {2, noteOff}, {2, noteOn}, {2, keyPressure}, {2, controller},
-    {1, program}, {1, channelPressure}, {2, pitchBend}, {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {2, noteOff},
+    {2, noteOn},
+    {2, keyPressure},
+    {2, controller},
+    {1, program},
+    {1, channelPressure},
+    {2, pitchBend},
+    {},
 };
 
 void readMeta(MidiReading& r, MidiHooks& h)
@@ -239,17 +273,24 @@ void readMeta(MidiReading& r, MidiHooks& h)
     case kSequenceNumber:
         h.Mf_onSequenceNumber(static_cast<std::uint16_t>(unsignedField(r, 0) << 8 | unsignedField(r, 1)));
         break;
-    case kEndOfTrack: h.Mf_onEndOfTrack(); break;
-    case kTempo: h.Mf_onTempo(unsignedField(r, 0) << 16 | unsignedField(r, 1) << 8 | unsignedField(r, 2)); break;
+    case kEndOfTrack:
+        h.Mf_onEndOfTrack();
+        break;
+    case kTempo:
+        h.Mf_onTempo(unsignedField(r, 0) << 16 | unsignedField(r, 1) << 8 | unsignedField(r, 2));
+        break;
     case kSmpte:
-        h.Mf_onSmpte(signedField(r, 0), signedField(r, 1), signedField(r, 2), signedField(r, 3),
-                     signedField(r, 4));
+        h.Mf_onSmpte(signedField(r, 0), signedField(r, 1), signedField(r, 2), signedField(r, 3), signedField(r, 4));
         break;
     case kTimeSignature:
         h.Mf_onTimeSignature(signedField(r, 0), signedField(r, 1), signedField(r, 2), signedField(r, 3));
         break;
-    case kKeySignature: h.Mf_onKeySignature(signedField(r, 0), signedField(r, 1)); break;
-    case kSequencerSpecific: h.Mf_onSequencerSpecific(msgleng(r), msgdata(r)); break;
+    case kKeySignature:
+        h.Mf_onKeySignature(signedField(r, 0), signedField(r, 1));
+        break;
+    case kSequencerSpecific:
+        h.Mf_onSequencerSpecific(msgleng(r), msgdata(r));
+        break;
     default:
         if (type <= kLastTextType)
             h.Mf_onText(type, msgleng(r), msgdata(r));
@@ -322,10 +363,17 @@ void readEvent(MidiReading& r, MidiHooks& h)
         return;
     }
     switch (c) {
-    case kMeta: readMeta(r, h); break;
-    case kSysex: readSysex(r, h); break;
-    case kEscape: readEscape(r, h); break;
-    default: unexpectedByte(r, h, c);
+    case kMeta:
+        readMeta(r, h);
+        break;
+    case kSysex:
+        readSysex(r, h);
+        break;
+    case kEscape:
+        readEscape(r, h);
+        break;
+    default:
+        unexpectedByte(r, h, c);
     }
 }
 

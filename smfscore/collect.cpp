@@ -16,8 +16,8 @@ namespace {
 
 // Names shown for text types 1 to 8; later types show as 8.
 constexpr std::string_view kTextTypeNames[9] = {
-    "",       "Text Event", "Copyright Notice", "Sequence/Track Name", "Instrument Name",
-    "Lyric",  "Marker",     "Cue Point",        "Unrecognized",
+    "",      "Text Event", "Copyright Notice", "Sequence/Track Name", "Instrument Name",
+    "Lyric", "Marker",     "Cue Point",        "Unrecognized",
 };
 constexpr int kLastNamedText = 8;
 
@@ -54,8 +54,14 @@ void Collection::Mf_onTrackEnd()
     freeEventList(eventList);
 }
 
-void Collection::Mf_onNoteOn(std::int16_t ch, std::int16_t a, std::int16_t b) { linkList(*this, opNoteOn, ch, a, b); }
-void Collection::Mf_onNoteOff(std::int16_t ch, std::int16_t a, std::int16_t b) { linkList(*this, opNoteOff, ch, a, b); }
+void Collection::Mf_onNoteOn(std::int16_t ch, std::int16_t a, std::int16_t b)
+{
+    linkList(*this, opNoteOn, ch, a, b);
+}
+void Collection::Mf_onNoteOff(std::int16_t ch, std::int16_t a, std::int16_t b)
+{
+    linkList(*this, opNoteOff, ch, a, b);
+}
 void Collection::Mf_onKeyPressure(std::int16_t ch, std::int16_t a, std::int16_t b)
 {
     linkList(*this, opKeyPressure, ch, a, b);
@@ -68,8 +74,14 @@ void Collection::Mf_onPitchBend(std::int16_t ch, std::int16_t a, std::int16_t b)
 {
     linkList(*this, opPitchBend, ch, a, b);
 }
-void Collection::Mf_onProgram(std::int16_t ch, std::int16_t a) { linkList(*this, opProgram, ch, a, 0); }
-void Collection::Mf_onChannelPressure(std::int16_t ch, std::int16_t a) { linkList(*this, opChannelPressure, ch, a, 0); }
+void Collection::Mf_onProgram(std::int16_t ch, std::int16_t a)
+{
+    linkList(*this, opProgram, ch, a, 0);
+}
+void Collection::Mf_onChannelPressure(std::int16_t ch, std::int16_t a)
+{
+    linkList(*this, opChannelPressure, ch, a, 0);
+}
 
 // The minor flag is ignored: a minor key is recorded as its relative major.
 void Collection::Mf_onKeySignature(std::int16_t sharpsOrFlats, std::int16_t)
@@ -87,8 +99,8 @@ void Collection::Mf_onTimeSignature(std::int16_t numerator, std::int16_t power, 
                                     std::int16_t thirtySeconds)
 {
     std::int16_t denominator = denominatorOfPower(power);
-    out().print("#Time signature=%d/%d  MIDI-clocks/click=%d  32nd-notes/24-MIDI-clocks=%d\n", numerator,
-                denominator, clocks, thirtySeconds);
+    out().print("#Time signature=%d/%d  MIDI-clocks/click=%d  32nd-notes/24-MIDI-clocks=%d\n", numerator, denominator,
+                clocks, thirtySeconds);
     linkList(*this, opTimeSignature, numerator, denominator, 0);
 }
 
@@ -126,8 +138,7 @@ void Collection::Mf_onSequenceNumber(std::uint16_t number)
 void Collection::Mf_onSmpte(std::int16_t hour, std::int16_t minute, std::int16_t second, std::int16_t frame,
                             std::int16_t fraction)
 {
-    out().print("#SMPTE, hour=%d minute=%d second=%d frame=%d fract-frame=%d\n", hour, minute, second, frame,
-                fraction);
+    out().print("#SMPTE, hour=%d minute=%d second=%d frame=%d fract-frame=%d\n", hour, minute, second, frame, fraction);
 }
 
 // Every byte of the text is shown after a '#', so a line feed in it carries

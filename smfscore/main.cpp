@@ -2,9 +2,9 @@
 #include "common/about.hpp"
 #include "common/console.hpp"
 #include "common/signals.hpp"
+#include "smf/read.hpp"
 #include "smfscore/collect.hpp"
 #include "smfscore/driver.hpp"
-#include "smf/read.hpp"
 
 namespace {
 
@@ -12,7 +12,9 @@ namespace {
 constexpr std::string_view kTitle = "smfscore v1.1 09/20/89";
 
 constexpr common::About kAbout = {
-    "smfscore", kTitle, smfscore::kUsage,
+    "smfscore",
+    kTitle,
+    smfscore::kUsage,
     "Translates a Standard MIDI File into score text on standard output, for\n"
     "scorecomp: one voice block per track, notes with their steps and lengths,\n"
     "rests for the gaps, and comment lines for what has no statement.\n"

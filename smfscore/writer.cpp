@@ -343,9 +343,9 @@ void writeEndOfTrack(ScoreWriter& w, const EventList& list, std::uint32_t k)
 
 // Statement writers by event kind; kinds without one are never recorded.
 constexpr StatementWriter kWriters[] = {
-    nullptr,           writeNoteOn,    writeNoteOff,       writeKeyPressure, writeController,
-    writePitchBend,    writeProgram,   writeChannelPressure, writeKeySignature, writeTempo,
-    writeTimeSignature, nullptr,       nullptr,            writeEndOfTrack,
+    nullptr,      writeNoteOn,          writeNoteOff,      writeKeyPressure, writeController,    writePitchBend,
+    writeProgram, writeChannelPressure, writeKeySignature, writeTempo,       writeTimeSignature, nullptr,
+    nullptr,      writeEndOfTrack,
 };
 constexpr int kWriterCount = static_cast<int>(std::size(kWriters));
 

@@ -75,8 +75,8 @@ TEST(EventKinds, LettersAndStatusesMeet)
         char letter;
         int dataCount;
     } cases[] = {
-        {0x90, 'N', 3}, {0x9F, 'N', 3}, {0xA3, 'K', 2}, {0xB0, 'C', 2}, {0xC1, 'P', 1},
-        {0xD2, 'M', 1}, {0xEF, 'W', 2}, {0xF0, 'X', 1},
+        {0x90, 'N', 3}, {0x9F, 'N', 3}, {0xA3, 'K', 2}, {0xB0, 'C', 2},
+        {0xC1, 'P', 1}, {0xD2, 'M', 1}, {0xEF, 'W', 2}, {0xF0, 'X', 1},
     };
     for (auto c : cases) {
         const EventKind* kind = kindOfStatus(c.stat);
@@ -94,8 +94,8 @@ TEST(EventKinds, LettersAndStatusesMeet)
 
 TEST(MeterNoteValues, PowersOfTwoUpTo32AndElseFour)
 {
-    const std::pair<int, int> cases[] = {{1, 0}, {2, 1}, {4, 2}, {8, 3}, {16, 4}, {32, 5},
-                                         {3, 2}, {0, 2}, {64, 2}, {-4, 2}};
+    const std::pair<int, int> cases[] = {{1, 0},  {2, 1}, {4, 2}, {8, 3},  {16, 4},
+                                         {32, 5}, {3, 2}, {0, 2}, {64, 2}, {-4, 2}};
     for (auto [value, code] : cases)
         EXPECT_EQ(denCode(value), code) << value;
 }

@@ -225,11 +225,10 @@ TEST_F(Reader, LineEndsAndTheEndOfText)
         {"last line loses its trailing spaces", "[TRACK]\n" + kTrackLine + "\n[END]   "},
         {"0x1A ends the text", "[TRACK]\r\n" + kTrackLine + "\r\n[END]\r\n\x1A[TRACK]\r\nnonsense\r\n"},
         {"0x1A ends the last line", "[TRACK]\r\n" + kTrackLine + "\r\n[END]\x1A\n[VARS]\n"},
-        {"CR LF split across the input's 64 KB blocks", "[TRACK]\n" + kTrackLine + "\n;" +
-                                                           std::string(65535 - 7 - 9 - kTrackLine.size(), 'x') +
-                                                           "\n[END]\r\n"},
-        {"a line across the blocks", "[TRACK]\n;" + std::string(65536 - 8 - 2 - 10, 'x') + "\n" + kTrackLine +
-                                         "\r\n[END]\n"},
+        {"CR LF split across the input's 64 KB blocks",
+         "[TRACK]\n" + kTrackLine + "\n;" + std::string(65535 - 7 - 9 - kTrackLine.size(), 'x') + "\n[END]\r\n"},
+        {"a line across the blocks",
+         "[TRACK]\n;" + std::string(65536 - 8 - 2 - 10, 'x') + "\n" + kTrackLine + "\r\n[END]\n"},
         {"0x1A at the start of a block", "[TRACK]\n" + kTrackLine + "\n[END]\n;" +
                                              std::string(65536 - 15 - 1 - kTrackLine.size(), 'x') + "\x1A[VARS]\n"},
     };
@@ -248,7 +247,9 @@ TEST_F(Reader, LineNumbersCountEveryLineWhole)
     read("; comment\r\n"
          "\r\n"
          "    \r\n"
-         "; " + std::string(100000, 'x') + "\r\n"
+         "; " +
+         std::string(100000, 'x') +
+         "\r\n"
          "[TEMPOMAP]\r\n"
          "  ; indented comment\r\n"
          "2\r\n"
@@ -292,7 +293,8 @@ TEST_F(Reader, HeaderLinesStandAlone)
 
 TEST_F(Reader, EverySectionAnnouncesItself)
 {
-    read("[VARS]\n[TRACK]\n" + kTrackLine + "\n[STREAM]\n1\n0\n[METERMAP]\n0\n[TEMPOMAP]\n0\n[SYSX]\n0 \"\" 0 0\n[END]\n");
+    read("[VARS]\n[TRACK]\n" + kTrackLine +
+         "\n[STREAM]\n1\n0\n[METERMAP]\n0\n[TEMPOMAP]\n0\n[SYSX]\n0 \"\" 0 0\n[END]\n");
     EXPECT_EQ(sink.order, "VARS TRACK STREAM METERMAP TEMPOMAP SYSX END");
     EXPECT_EQ(messages, "Section '[VARS]'\nSection '[TRACK]'\nSection '[STREAM]'\nSection '[METERMAP]'\n"
                         "Section '[TEMPOMAP]'\nSection '[SYSX]'\nSection '[END]'\n");
@@ -361,13 +363,16 @@ TEST_F(Reader, TrackLines)
         {"65535 \"\" \"\" 2 1 255 256 -1 9 #", {65535, "", "", 9, 255, 0, 255, 5}, ""},
         {"65536 \"\" \"\" 65536 65537 0 0 0 0 *more", {0, "", "", 0, 0, 0, 0, 7}, ""},
         {"abc \"n\" junk \"m\" 1 0 0 0 0 0", {0, "n", "m", 0, 0, 0, 0, 0}, ""},
-        {"1 \"a\" \"b\" 0 4 1 2", {1, "a", "b", 0, 1, 2, 0, 6},
+        {"1 \"a\" \"b\" 0 4 1 2",
+         {1, "a", "b", 0, 1, 2, 0, 6},
          syntax(2, "Wrong number of [TRACK] parameters", " 0 4 1 2")},
         {"1 \"a\" \"b\"", {1, "a", "b", 0, 0, 0, 0, 0}, syntax(2, "Wrong number of [TRACK] parameters", "")},
-        {"1 \"a\" \"b\" 1 0 0 x 0 0", {1, "a", "b", 0, 0, 0, 0, 0},
+        {"1 \"a\" \"b\" 1 0 0 x 0 0",
+         {1, "a", "b", 0, 0, 0, 0, 0},
          syntax(2, "Wrong number of [TRACK] parameters", " 1 0 0 x 0 0")},
         {"2 \"" + std::string(256, 'n') + "\" \"" + std::string(255, 'm') + "\" 1 0 0 0 0 0",
-         {2, std::string(255, 'n'), std::string(255, 'm'), 0, 0, 0, 0, 0}, syntax(2, "Name too long", std::string(256, 'n'))},
+         {2, std::string(255, 'n'), std::string(255, 'm'), 0, 0, 0, 0, 0},
+         syntax(2, "Name too long", std::string(256, 'n'))},
         {std::string("5 \"a\0b\xFF\" \"\" 1 0 0 0 0 0", 23), {5, std::string("a\0b\xFF", 4), "", 0, 0, 0, 0, 0}, ""},
     };
     for (const auto& c : cases) {
@@ -406,12 +411,16 @@ TEST_F(Reader, EventLines)
         {"0 0 N 300 -1 70000", {0, 0x90, {44, 255}, 65535}, "WARNING line 4: Note length 70000 written as 65535\n"},
         {"0 0 N 1 2 -1", {0, 0x90, {1, 2}, 65535}, ""},
         {"0 0 P 5 77", {0, 0xC0, {5, 0}, 0}, syntax(4, "Bad number of data parameters in [STREAM]", "0 0 P 5 77")},
-        {"0 0 N 60 100", {0, 0x90, {60, 100}, 0}, syntax(4, "Bad number of data parameters in [STREAM]", "0 0 N 60 100")},
+        {"0 0 N 60 100",
+         {0, 0x90, {60, 100}, 0},
+         syntax(4, "Bad number of data parameters in [STREAM]", "0 0 N 60 100")},
         {"0 0 Nx 1 2 3", {0, 0x90, {0, 0}, 0}, syntax(4, "Bad number of data parameters in [STREAM]", "0 0 Nx 1 2 3")},
         {"0 0 n 60 100 5", {0, 0x90, {60, 100}, 5}, syntax(4, "Unknown event type", "0 0 n 60 100 5")},
         {"1 2 ? 60 0 7", {2, 0x91, {60, 0}, 7}, syntax(4, "Unknown event type", "1 2 ? 60 0 7")},
-        {"1 2 ? 60", {2, 0x91, {60, 0}, 0},
-         syntax(4, "Unknown event type", "1 2 ? 60") + syntax(4, "Bad number of data parameters in [STREAM]", "1 2 ? 60")},
+        {"1 2 ? 60",
+         {2, 0x91, {60, 0}, 0},
+         syntax(4, "Unknown event type", "1 2 ? 60") +
+             syntax(4, "Bad number of data parameters in [STREAM]", "1 2 ? 60")},
         {"1 2", {2, 0x91, {0, 0}, 0}, syntax(4, "Bad number of data parameters in [STREAM]", "1 2")},
     };
     for (const auto& c : cases) {
@@ -448,8 +457,8 @@ TEST_F(Reader, StreamCountsAndTheLinesTheyTake)
         std::string errors;
     } cases[] = {
         {"count 0", "[STREAM]\n4\n0\n[END]\n", "STREAM END", 4, 0, ""},
-        {"comments between", "[STREAM]\n; c\n-1\n\n2\n0 0 P 1 ; first\n; between\n0 1 P 2\n[END]\n", "STREAM END", 65535,
-         2, ""},
+        {"comments between", "[STREAM]\n; c\n-1\n\n2\n0 0 P 1 ; first\n; between\n0 1 P 2\n[END]\n", "STREAM END",
+         65535, 2, ""},
         {"count too low", "[STREAM]\n70000\n1\n0 0 P 1\n0 1 P 2\n[END]\n", "STREAM END", 4464, 1, ""},
         {"count too high: a header ends the events", "[STREAM]\n1\n3\n0 0 P 1\n[END]\n", "STREAM END", 1, 1,
          "WARNING line 5: [STREAM] ends after 1 of its 3 events\n"},
@@ -475,10 +484,12 @@ TEST_F(Reader, MeterLines)
         std::uint8_t bpm, den;
         bool bad;
     } cases[] = {
-        {"1 4/4", 1, 4, 2, false},     {"2 3/8", 2, 3, 3, false},      {"3 6/ 16", 3, 6, 4, false},
-        {"4 1/1", 4, 1, 0, false},     {"5 2/2", 5, 2, 1, false},      {"6 5/32 and more", 6, 5, 5, false},
-        {"7 3/3", 7, 3, 2, false},     {"8 3/64", 8, 3, 2, false},     {"9 3/65537", 9, 3, 0, false},
-        {"65536 256/4", 0, 0, 2, false}, {"9 3 /4", 9, 3, 2, true},    {"9 3", 9, 3, 2, true},
+        {"1 4/4", 1, 4, 2, false},     {"2 3/8", 2, 3, 3, false},
+        {"3 6/ 16", 3, 6, 4, false},   {"4 1/1", 4, 1, 0, false},
+        {"5 2/2", 5, 2, 1, false},     {"6 5/32 and more", 6, 5, 5, false},
+        {"7 3/3", 7, 3, 2, false},     {"8 3/64", 8, 3, 2, false},
+        {"9 3/65537", 9, 3, 0, false}, {"65536 256/4", 0, 0, 2, false},
+        {"9 3 /4", 9, 3, 2, true},     {"9 3", 9, 3, 2, true},
         {"x", 0, 0, 2, true},
     };
     for (const auto& c : cases) {
@@ -501,9 +512,12 @@ TEST_F(Reader, TempoLines)
         std::uint16_t bpm;
         bool bad;
     } cases[] = {
-        {"0 120", 0, 120, false},       {"4294967295 65535", 4294967295u, 65535, false},
-        {"-1 -1", 4294967295u, 65535, false}, {"480 70000 and more", 480, 4464, false},
-        {"480", 480, 0, true},          {"x 1", 0, 0, true},
+        {"0 120", 0, 120, false},
+        {"4294967295 65535", 4294967295u, 65535, false},
+        {"-1 -1", 4294967295u, 65535, false},
+        {"480 70000 and more", 480, 4464, false},
+        {"480", 480, 0, true},
+        {"x 1", 0, 0, true},
     };
     for (const auto& c : cases) {
         read(std::string("[TEMPOMAP]\n1\n") + c.line + "\n");
@@ -534,11 +548,21 @@ TEST_F(Reader, SysexSections)
         {"256 \"x\" 257 1\nabc\n", "SYSX", 0, 1, "x", {0}, ""},
         {"1 \"x\" 0 3\n1\n", "SYSX", 1, 0, "x", {1, 0, 0}, ""},
         {"1 \"x\" 0 2\n5\n[END]\n", "SYSX", 1, 0, "x", {5, 0}, ""},
-        {"1 noquotes 0 1\n7\n[END]\n", "SYSX END", 1, 0, "", {},
+        {"1 noquotes 0 1\n7\n[END]\n",
+         "SYSX END",
+         1,
+         0,
+         "",
+         {},
          syntax(2, "Wrong number of [SYSX] parameters", "1 noquotes 0 1")},
         {"1 \"open 0 1\n7\n", "SYSX", 1, 0, "", {}, syntax(2, "Wrong number of [SYSX] parameters", "1 \"open 0 1")},
         {"1 \"x\" 9\n7\n", "SYSX", 1, 9, "x", {}, syntax(2, "Wrong number of [SYSX] parameters", " 9")},
-        {"1 \"" + std::string(300, 's') + "\" 0 0\n", "SYSX", 1, 0, std::string(255, 's'), {},
+        {"1 \"" + std::string(300, 's') + "\" 0 0\n",
+         "SYSX",
+         1,
+         0,
+         std::string(255, 's'),
+         {},
          syntax(2, "Name too long", std::string(300, 's'))},
     };
     for (const auto& c : cases) {

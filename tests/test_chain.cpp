@@ -29,7 +29,8 @@ std::vector<std::string> eventLines(const std::string& asc)
             line.pop_back();
         std::istringstream words(line);
         std::string channel, time, letter;
-        if (words >> channel >> time >> letter && letter.size() == 1 && std::string("NKCPMWX").find(letter[0]) != std::string::npos)
+        if (words >> channel >> time >> letter && letter.size() == 1 &&
+            std::string("NKCPMWX").find(letter[0]) != std::string::npos)
             lines.push_back(line);
     }
     return lines;
@@ -45,8 +46,8 @@ std::int32_t int32At(const std::string& bytes, std::size_t at)
 
 std::int16_t int16At(const std::string& bytes, std::size_t at)
 {
-    return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
-                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
+    return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                                 << 8);
 }
 
 // A note as a listener hears it: start, key, velocity, length.
@@ -115,7 +116,7 @@ std::string songMidi()
         .noteOff(0, 0, 66)
         .noteOn(0, 0, 65, 80)  // F natural, in the key of D
         .event(60, {0xB0, 10, 30})
-        .event(0, {0xC0, 6})   // a program change in the middle of the note
+        .event(0, {0xC0, 6})  // a program change in the middle of the note
         .noteOn(60, 0, 65, 0)
         .event(120, {0xE0, 0x00, 0x40})  // after a gap: the wheel's centre
         .noteOn(0, 0, 60, 70)
@@ -136,9 +137,8 @@ TEST_F(Chain, MidiFileToScoreToAsciiKeepsEveryNote)
     // Lengths are written one tick short; the key of D does not turn F into F sharp;
     // neither the tempo, key and meter statements nor the program change lengthen a note.
     const std::vector<std::string> expected = {
-        "1 0 P 5",          "1 0 C 7 100",  "1 0 N 62 100 119", "1 0 N 66 90 119",
-        "1 120 N 65 80 119", "1 180 C 10 30", "1 180 P 6",        "1 360 W 0 64",
-        "1 360 N 60 70 119",
+        "1 0 P 5",       "1 0 C 7 100", "1 0 N 62 100 119", "1 0 N 66 90 119",   "1 120 N 65 80 119",
+        "1 180 C 10 30", "1 180 P 6",   "1 360 W 0 64",     "1 360 N 60 70 119",
     };
     EXPECT_EQ(eventLines(asc.out), expected);
     EXPECT_NE(asc.out.find("[END]"), std::string::npos);
@@ -225,7 +225,8 @@ TEST_F(Chain, CompiledScoreBecomesCopyistNotes)
     ASSERT_EQ(step("scorecomp", {"duo.sc"}, "duo.asc").status, 0);
     std::string asc = readFile(dir / "duo.asc");
     // The sequencer's key of A comes from a [VARS] section.
-    writeFile(dir / "duo.asc", asc.substr(0, asc.find("[TRACK]")) + "[VARS]\r\nKeySig=9\r\n" + asc.substr(asc.find("[TRACK]")));
+    writeFile(dir / "duo.asc",
+              asc.substr(0, asc.find("[TRACK]")) + "[VARS]\r\nKeySig=9\r\n" + asc.substr(asc.find("[TRACK]")));
     ASSERT_EQ(step("wrkimport", {"duo.asc", "duo.wrk"}).status, 0);
     RunResult copy = step("wrkcopyist", {"duo.wrk", "duo.str"}, "", "tb");
     ASSERT_EQ(copy.status, 0) << copy.err;
@@ -233,13 +234,12 @@ TEST_F(Chain, CompiledScoreBecomesCopyistNotes)
 
     std::string str = readFile(dir / "duo.str");
     ASSERT_EQ(str.size(), 254u + 10 * (4 + 2));
-    EXPECT_EQ(int16At(str, 0), 2);    // tracks
-    EXPECT_EQ(int16At(str, 8), 3);    // three sharps
+    EXPECT_EQ(int16At(str, 0), 2);  // tracks
+    EXPECT_EQ(int16At(str, 8), 3);  // three sharps
     EXPECT_EQ(str.substr(14, 3), "tbt");
     // pitch, start and duration of each note record: ticks times 21, lengths one tick short.
     const std::int32_t records[][3] = {
-        {4, 0, 119 * 21}, {7, 2520, 239 * 21}, {0, 2520, 239 * 21}, {0, 2520, -1},
-        {-12, 0, 479 * 21}, {-12, 0, -1},
+        {4, 0, 119 * 21}, {7, 2520, 239 * 21}, {0, 2520, 239 * 21}, {0, 2520, -1}, {-12, 0, 479 * 21}, {-12, 0, -1},
     };
     for (std::size_t k = 0; k < std::size(records); ++k) {
         std::size_t at = 254 + 10 * k;
@@ -312,8 +312,7 @@ TEST_F(Chain, AMidiFileKeepsItsMusicIntoTheWorkFile)
     std::string back = readFile(dir / "back.asc");
 
     const std::vector<std::string> expected = {
-        "0 0 N 63 100 119", "9 0 N 36 120 59", "0 30 K 63 50", "0 60 M 70",
-        "9 120 N 38 90 119", "9 240 C 7 99",
+        "0 0 N 63 100 119", "9 0 N 36 120 59", "0 30 K 63 50", "0 60 M 70", "9 120 N 38 90 119", "9 240 C 7 99",
     };
     EXPECT_EQ(eventLines(back), expected) << back;
     EXPECT_NE(back.find(crlf("[TEMPOMAP]\n2\n0 120\n240 150\n")), std::string::npos) << back;

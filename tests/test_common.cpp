@@ -75,7 +75,8 @@ TEST(TextOut, FormatsLikePrintf)
 {
     auto lf = TextOut::LineEnd::Lf;
     EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("%d %lu %c|", -5, 4294967295u, 'N'); }), "-5 4294967295 N|");
-    EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("%u %d", std::uint8_t{200}, std::int16_t{-32768}); }), "200 -32768");
+    EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("%u %d", std::uint8_t{200}, std::int16_t{-32768}); }),
+              "200 -32768");
     EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("0x%02x 0x%02x %x", 7, 255, 4096); }), "0x07 0xff 1000");
     EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("\"%s\" %s%%", std::string("a b"), "c"); }), "\"a b\" c%");
     EXPECT_EQ(formatted(lf, [](TextOut& o) { o.print("%ld", INT64_MIN); }), "-9223372036854775808");
@@ -84,7 +85,10 @@ TEST(TextOut, FormatsLikePrintf)
 
 // Whether print compiles with this format and arguments of these types.
 template <typename Format, typename... Args>
-concept Printable = requires(TextOut& out, const Format& format, const Args&... args) { out.print(format, args...); };
+concept Printable = requires(TextOut& out, const Format& format, const Args&... args)
+{
+    out.print(format, args...);
+};
 
 // A fixed format takes arguments that fit its conversions in number and kind,
 // or the call does not compile: as common::format<"..."> and as a literal.
@@ -112,7 +116,8 @@ TEST(TextOut, PadsSignsAndConvertsEveryKindOfArgument)
         {formatted(lf, [](TextOut& o) { o.print("%x %u", -1, std::int8_t{-1}); }),
          "ffffffffffffffff 18446744073709551615"},
         {formatted(lf, [](TextOut& o) { o.print(RunTimeFormat{"%d %c%c"}, 'A', 66, 'C'); }), "65 BC"},
-        {formatted(lf, [](TextOut& o) { o.print(RunTimeFormat{"%d %s|%s"}, "text", 5, std::string_view("v")); }), "0 |v"},
+        {formatted(lf, [](TextOut& o) { o.print(RunTimeFormat{"%d %s|%s"}, "text", 5, std::string_view("v")); }),
+         "0 |v"},
         {formatted(lf, [](TextOut& o) { o.print(RunTimeFormat{"%q %5"}); }), "%q %5"},
         {formatted(lf, [](TextOut& o) { o.print("50%"); }), "50%"},
         {formatted(lf, [](TextOut& o) { o.print(RunTimeFormat{"%0"}); }), "%0"},
@@ -134,7 +139,8 @@ TEST(TextOut, NumbersOfEveryLength)
         for (std::uint64_t v : values) {
             o.putUnsigned(v);
             o.print(" %u %d|", v, -static_cast<std::int64_t>(v / 2));
-            want += std::to_string(v) + " " + std::to_string(v) + " " + std::to_string(-static_cast<std::int64_t>(v / 2)) + "|";
+            want += std::to_string(v) + " " + std::to_string(v) + " " +
+                    std::to_string(-static_cast<std::int64_t>(v / 2)) + "|";
         }
     });
     EXPECT_EQ(got, want);
@@ -390,11 +396,12 @@ TEST(BinFile, NothingReadOrWrittenNeedsNoStorage)
     EXPECT_EQ(in.get(), 'x');
     EXPECT_EQ(in.read(nullptr, 0), 0u);
     EXPECT_FALSE(in.eof());
-    EXPECT_EQ(formatted(TextOut::LineEnd::CrLf, [](TextOut& o) {
-                  o.put(std::string_view());
-                  o.print("%s|", std::string_view());
-                  o.print(common::format<"%s|">, std::string_view());
-              }),
+    EXPECT_EQ(formatted(TextOut::LineEnd::CrLf,
+                        [](TextOut& o) {
+                            o.put(std::string_view());
+                            o.print("%s|", std::string_view());
+                            o.print(common::format<"%s|">, std::string_view());
+                        }),
               "||");
 }
 

@@ -94,8 +94,8 @@ const SourceKind kWorkFile{
 const SourceKind kAsciiFile{"ASC", "[END]\r\n", {}, asciiSong, "ASCII file", "Section '[END]'\n"};
 // A conductor track alone is a song without tracks.
 const SourceKind kMidiFile{
-    "MID", midiFile(1, 120, {Track().tempo(0, 500000)}), {"", "MTrk", "RIFF....WAVEfmt ", "mthd"},
-    midiSong, "MIDI file",
+    "MID",       midiFile(1, 120, {Track().tempo(0, 500000)}), {"", "MTrk", "RIFF....WAVEfmt ", "mthd"}, midiSong,
+    "MIDI file",
 };
 
 // One converter: how it asks, names and words, and what it reads and writes.
@@ -106,17 +106,17 @@ struct Converter {
     const char* sourcePrompt;  // followed by " [.EXT]: "
     const char* targetPrompt;  // followed by " [default target]: "
     const char* targetExtension;
-    const char* writes;  // the kind of file it writes, with its article
+    const char* writes;       // the kind of file it writes, with its article
     bool defaultShowsFolder;  // the default target in the prompt keeps the source's folder
     Wording wording;
     const char* cannotOpenSource;
     const char* cannotOpenTarget;
     const char* cannotWriteTarget;
-    Message unreadable;  // for a file that is none of its kind
+    Message unreadable;   // for a file that is none of its kind
     std::string written;  // the target converted from the valid source, or what precedes the source's name in it
     bool writtenNamesTheSource = false;
     bool writtenHolds = false;  // `written` stands somewhere in the target (its title changes with the name)
-    const char* answers = "";  // standard input after the names for a song: the clef keys
+    const char* answers = "";   // standard input after the names for a song: the clef keys
 };
 
 const Converter kConverters[] = {
@@ -294,18 +294,38 @@ TEST_P(Converters, NamesFromArgumentsAndPrompts)
         std::string source;  // the name taken
         std::string target;
     } cases[] = {
-        {"one argument, default answer", {"songs/tune"}, "\n", targetPrompt("songs/", "tune"), tune,
+        {"one argument, default answer",
+         {"songs/tune"},
+         "\n",
+         targetPrompt("songs/", "tune"),
+         tune,
          target("songs/tune")},
         {"one argument, end of input", {"songs/tune"}, "", targetPrompt("songs/", "tune"), tune, target("songs/tune")},
-        {"one argument, answer without extension", {"songs/tune"}, "x\r\n", targetPrompt("songs/", "tune"), tune,
+        {"one argument, answer without extension",
+         {"songs/tune"},
+         "x\r\n",
+         targetPrompt("songs/", "tune"),
+         tune,
          target("x")},
-        {"two arguments, the source's extension kept", {"songs/other.txt", "out"}, "", "", "songs/other.txt",
+        {"two arguments, the source's extension kept",
+         {"songs/other.txt", "out"},
+         "",
+         "",
+         "songs/other.txt",
          target("out")},
         {"two arguments with extensions", {other, "o.bin"}, "", "", other, "o.bin"},
         {"no argument", {}, "songs/tune\nt2\n", sourcePrompt() + targetPrompt("songs/", "tune"), tune, target("t2")},
-        {"three arguments are ignored", {"a", "b", "c"}, "songs/other.txt\n\n",
-         sourcePrompt() + targetPrompt("songs/", "other"), "songs/other.txt", target("songs/other")},
-        {"answers with CR LF", {}, other + "\r\n\r\n", sourcePrompt() + targetPrompt("songs/", "other"), other,
+        {"three arguments are ignored",
+         {"a", "b", "c"},
+         "songs/other.txt\n\n",
+         sourcePrompt() + targetPrompt("songs/", "other"),
+         "songs/other.txt",
+         target("songs/other")},
+        {"answers with CR LF",
+         {},
+         other + "\r\n\r\n",
+         sourcePrompt() + targetPrompt("songs/", "other"),
+         other,
          target("songs/other")},
         {"no extension, only the lower-case file there", {"songs/other", "o2"}, "", "", other, target("o2")},
     };
@@ -354,7 +374,8 @@ TEST_P(Converters, FilesThatCannotBeOpened)
         std::string err;
         std::string notCreated;
     } cases[] = {
-        {{lowerSource("missing"), lowerTarget("out")}, says(c().cannotOpenSource, lowerSource("missing")),
+        {{lowerSource("missing"), lowerTarget("out")},
+         says(c().cannotOpenSource, lowerSource("missing")),
          lowerTarget("out")},
         {{"missing", "out"}, says(c().cannotOpenSource, source("missing")), target("out")},
         {{source("song"), target("nodir/out")}, says(c().cannotOpenTarget, target("nodir/out")), ""},
@@ -449,7 +470,7 @@ TEST_P(Converters, ATargetNamedAsAnotherKindIsRefused)
         const char* extension;
         const char* kind;
     } kinds[] = {
-        {".WRK", "a work"}, {".asc", "an ASCII"},      {".Mid", "a MIDI"}, {".midi", "a MIDI"},  {".STR", "a stream"},
+        {".WRK", "a work"}, {".asc", "an ASCII"},        {".Mid", "a MIDI"}, {".midi", "a MIDI"}, {".STR", "a stream"},
         {".svg", "an SVG"}, {".MusicXML", "a MusicXML"}, {".sc", "a score"}, {".SCO", "a score"},
     };
     const std::string kept = "a file of its own kind\n";
@@ -629,8 +650,8 @@ TEST_P(Targets, EveryFailureLeavesTheTargetAsItWas)
             writeFile(folder / song(), k.source);
         RunOptions options;
         options.fileLimit = k.fileLimit;
-        RunResult r = run(c().program, {song(), out()}, k.answers.empty() ? c().answers : k.answers, folder.path(),
-                          options);
+        RunResult r =
+            run(c().program, {song(), out()}, k.answers.empty() ? c().answers : k.answers, folder.path(), options);
         EXPECT_EQ(r.status, 1) << k.what << "\n" << r.err;
         expectKept(folder, k.what);
         std::set<std::string> expected = {out()};

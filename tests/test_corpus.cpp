@@ -53,8 +53,8 @@ void replay(const Driver& d)
             if (d.target)
                 args.push_back(dir / d.target);
             RunResult r = run(d.program, args, d.keysFromInput ? readFile(input) : "", dir.path());
-            std::string what = std::string(d.program) + (withVariant ? " (options)" : "") + " " +
-                               input.filename().string();
+            std::string what =
+                std::string(d.program) + (withVariant ? " (options)" : "") + " " + input.filename().string();
             EXPECT_EQ(r.signal, 0) << what;
             if (!d.anyLineStatus) {
                 EXPECT_TRUE(r.status == 0 || r.status == 1) << what << ": status " << r.status;
@@ -64,14 +64,41 @@ void replay(const Driver& d)
     }
 }
 
-TEST(Corpus, WrkExport) { replay({"wrkexport", "out.ASC", false, false}); }
-TEST(Corpus, WrkImport) { replay({"wrkimport", "out.WRK", false, false}); }
-TEST(Corpus, ScoreComp) { replay({"scorecomp", nullptr, false, true, {"-d", "-m", "-s", "3", "-p", "7"}}); }
-TEST(Corpus, SmfScore) { replay({"smfscore", nullptr, false, false, {"-t", "-d", "-c", "-p", "3"}}); }
-TEST(Corpus, WrkCopyist) { replay({"wrkcopyist", "out.STR", true, false}); }
-TEST(Corpus, WrkMidi) { replay({"wrkmidi", "out.MID", false, false}); }
-TEST(Corpus, WrkRoll) { replay({"wrkroll", "out.SVG", false, false}); }
-TEST(Corpus, MidiWrk) { replay({"midiwrk", "out.WRK", false, false, {"-d", "7"}}); }
-TEST(Corpus, WrkXml) { replay({"wrkxml", "out.musicxml", false, false}); }
+TEST(Corpus, WrkExport)
+{
+    replay({"wrkexport", "out.ASC", false, false});
+}
+TEST(Corpus, WrkImport)
+{
+    replay({"wrkimport", "out.WRK", false, false});
+}
+TEST(Corpus, ScoreComp)
+{
+    replay({"scorecomp", nullptr, false, true, {"-d", "-m", "-s", "3", "-p", "7"}});
+}
+TEST(Corpus, SmfScore)
+{
+    replay({"smfscore", nullptr, false, false, {"-t", "-d", "-c", "-p", "3"}});
+}
+TEST(Corpus, WrkCopyist)
+{
+    replay({"wrkcopyist", "out.STR", true, false});
+}
+TEST(Corpus, WrkMidi)
+{
+    replay({"wrkmidi", "out.MID", false, false});
+}
+TEST(Corpus, WrkRoll)
+{
+    replay({"wrkroll", "out.SVG", false, false});
+}
+TEST(Corpus, MidiWrk)
+{
+    replay({"midiwrk", "out.WRK", false, false, {"-d", "7"}});
+}
+TEST(Corpus, WrkXml)
+{
+    replay({"wrkxml", "out.musicxml", false, false});
+}
 
 }  // namespace

@@ -70,25 +70,55 @@ TEST(Faults, ADiskThatFillsUpDuringTheConversion)
         Target target;
     } cases[] = {
         // No target is made, as on any failure: the partial one is removed.
-        {"wrkexport", "song.wrk", bigWorkFile(), {"song.wrk", "song.asc"}, false,
-         "ERROR: Cannot write ASCII file song.asc\a\n", Target::Removed},
+        {"wrkexport",
+         "song.wrk",
+         bigWorkFile(),
+         {"song.wrk", "song.asc"},
+         false,
+         "ERROR: Cannot write ASCII file song.asc\a\n",
+         Target::Removed},
         // A failure found after a track (its notes fill more than a buffer) leaves no stream file.
-        {"wrkcopyist", "song.wrk", bigWorkFile(), {"song.wrk", "song.str"}, false,
-         "Cannot write Copyist file...song.str\a\n", Target::Removed},
+        {"wrkcopyist",
+         "song.wrk",
+         bigWorkFile(),
+         {"song.wrk", "song.str"},
+         false,
+         "Cannot write Copyist file...song.str\a\n",
+         Target::Removed},
         // The track chunk of the notes is larger than the limit.
-        {"wrkmidi", "song.wrk", bigWorkFile(), {"song.wrk", "song.mid"}, false,
-         "ERROR: Cannot write MIDI file song.mid\a\n", Target::Removed},
-        {"wrkroll", "song.wrk", bigWorkFile(), {"song.wrk", "song.svg"}, false,
-         "ERROR: Cannot write SVG file song.svg\a\n", Target::Removed},
+        {"wrkmidi",
+         "song.wrk",
+         bigWorkFile(),
+         {"song.wrk", "song.mid"},
+         false,
+         "ERROR: Cannot write MIDI file song.mid\a\n",
+         Target::Removed},
+        {"wrkroll",
+         "song.wrk",
+         bigWorkFile(),
+         {"song.wrk", "song.svg"},
+         false,
+         "ERROR: Cannot write SVG file song.svg\a\n",
+         Target::Removed},
         // A work file whose writing failed does not count as the records written before.
-        {"wrkimport", "song.asc", bigAsciiFile(), {"song.asc", "song.wrk"}, false,
-         "Section '[STREAM]'\nERROR: Cannot write .WRK file, song.wrk\n", Target::Removed},
+        {"wrkimport",
+         "song.asc",
+         bigAsciiFile(),
+         {"song.asc", "song.wrk"},
+         false,
+         "Section '[STREAM]'\nERROR: Cannot write .WRK file, song.wrk\n",
+         Target::Removed},
         // The compilation stops after the voice whose output was lost.
         {"scorecomp", "song.sc", bigScore(), {"song.sc"}, true, "cannot write standard output\n", Target::None},
         {"smfscore", "song.mid", bigMidiFile(), {"song.mid"}, true, "cannot write standard output\n", Target::None},
         // The notes' events record is larger than the limit.
-        {"midiwrk", "song.mid", bigMidiFile(20000), {"song.mid", "song.wrk"}, false,
-         "ERROR: Cannot write work file song.wrk\a\n", Target::Removed},
+        {"midiwrk",
+         "song.mid",
+         bigMidiFile(20000),
+         {"song.mid", "song.wrk"},
+         false,
+         "ERROR: Cannot write work file song.wrk\a\n",
+         Target::Removed},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -199,7 +229,7 @@ TEST_P(EveryCutOfAWorkFile, IsRefusedOrTruncated)
             EXPECT_EQ(readFile(dir / p.target), "") << where;
         } else {
             EXPECT_TRUE(r.out.ends_with(kTruncated)) << where;
-            EXPECT_EQ(r.err.find('\a'), std::string::npos) << where;  // no other fatal message
+            EXPECT_EQ(r.err.find('\a'), std::string::npos) << where;                           // no other fatal message
             EXPECT_EQ(r.err.find(std::string(p.program) + ": "), std::string::npos) << where;  // nor losses
             EXPECT_FALSE(fileExists(dir / p.target)) << where;
         }
@@ -246,8 +276,8 @@ TEST(Faults, EveryCutOrDamageOfAMidiFileEndsWithItsStatus)
         RunResult r = run("smfscore", {"song.mid"}, "", dir.path());
         std::string where = "cut at " + std::to_string(n);
         ASSERT_EQ(r.status, 1) << where;
-        EXPECT_NE(std::find(std::begin(endings), std::end(endings), r.err), std::end(endings)) << where << ": "
-                                                                                                << r.err;
+        EXPECT_NE(std::find(std::begin(endings), std::end(endings), r.err), std::end(endings))
+            << where << ": " << r.err;
         bool firstVoiceWritten = r.out.find("vco track0") != std::string::npos;
         EXPECT_EQ(firstVoiceWritten, n >= secondTrackAt) << where;
     }
@@ -271,8 +301,9 @@ TEST(Faults, EveryCutOrDamageOfAMidiFileEndsWithItsStatus)
 TEST(Faults, EveryCutOfAMidiFileIsRefusedByMidiwrk)
 {
     Track first = Track().meta(0, 0x03, "name").tempo(0, 500000).noteOn(0, 0, 60, 64).event(48, {0x80, 60, 0});
-    const std::string file = midiFile(1, 96, {first.sysex(0, 0xF0, bytes({0x43, 0xF7})).endOfTrack(48),
-                                              Track().event(0, {0xC0, 5}).event(0, {6}).endOfTrack()});
+    const std::string file = midiFile(1, 96,
+                                      {first.sysex(0, 0xF0, bytes({0x43, 0xF7})).endOfTrack(48),
+                                       Track().event(0, {0xC0, 5}).event(0, {6}).endOfTrack()});
     TempDir dir;
     for (std::size_t n = 0; n < file.size(); ++n) {
         writeFile(dir / "song.mid", file.substr(0, n));
@@ -300,19 +331,35 @@ TEST(Faults, TextEndingAndNulBytesInTextInputs)
         std::string outPart;  // found in standard output
     } cases[] = {
         // The counted line after the 0x1A is missing, and so is everything after it.
-        {"0x1A inside a counted section", "wrkimport",
-         {{"song.asc", "[STREAM]\n1\n2\n0 0 N 60 64 1\n\x1A" "0 0 N 61 64 1\n[END]\n"}}, 0,
-         "SYNTAX ERROR line 4: Bad number of data parameters in [STREAM]\n \n", ""},
+        {"0x1A inside a counted section",
+         "wrkimport",
+         {{"song.asc", "[STREAM]\n1\n2\n0 0 N 60 64 1\n\x1A"
+                       "0 0 N 61 64 1\n[END]\n"}},
+         0,
+         "SYNTAX ERROR line 4: Bad number of data parameters in [STREAM]\n \n",
+         ""},
         // A 0x1A ends the text of the include file only; the main file goes on.
-        {"0x1A in an include file", "scorecomp",
-         {{"song.sc", "VCO\n@include inc.sc\nG q\nEND\n"}, {"inc.sc", "C q\n\x1A" "D q\n"}}, 0, "",
+        {"0x1A in an include file",
+         "scorecomp",
+         {{"song.sc", "VCO\n@include inc.sc\nG q\nEND\n"},
+          {"inc.sc", "C q\n\x1A"
+                     "D q\n"}},
+         0,
+         "",
          "0 0 N 60 64 119\r\n0 120 N 67 64 119\r\n[END]\r\n"},
         // A NUL byte is an invalid character: the input ends there, inside a voice.
-        {"NUL in an include file", "scorecomp",
-         {{"song.sc", "VCO\n@include inc.sc\nG q\nEND\n"}, {"inc.sc", "C q\nD\0 q\n"s}}, 2,
-         "include file <inc.sc>\n[1] C q\n[2] D\0^ q\nsyntax error near line [2] \n"s, ""},
-        {"NUL between voices", "scorecomp", {{"song.sc", "VCO\nEND\n\0VCO\n"s}}, 0,
-         "warning: [3]: input ends at an invalid character", "[END]\r\n"},
+        {"NUL in an include file",
+         "scorecomp",
+         {{"song.sc", "VCO\n@include inc.sc\nG q\nEND\n"}, {"inc.sc", "C q\nD\0 q\n"s}},
+         2,
+         "include file <inc.sc>\n[1] C q\n[2] D\0^ q\nsyntax error near line [2] \n"s,
+         ""},
+        {"NUL between voices",
+         "scorecomp",
+         {{"song.sc", "VCO\nEND\n\0VCO\n"s}},
+         0,
+         "warning: [3]: input ends at an invalid character",
+         "[END]\r\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;

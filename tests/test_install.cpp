@@ -58,7 +58,8 @@ void expectProgramsRun(const std::string& bin, const TempDir& work)
     for (const char* program : kProgramNames) {
         RunResult r = run(bin + "/" + program, {"--version"});
         EXPECT_EQ(r.status, 0) << program;
-        EXPECT_EQ(r.out.substr(0, r.out.find('\n')), std::string(program) + " (Quimbala song tools) " + projectVersion());
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+                  std::string(program) + " (Quimbala song tools) " + projectVersion());
     }
     writeFile(work / "tune.sco", "VCO Tune\n\tC q 100\nEND\n");
     RunResult asc = run(bin + "/scorecomp", {"tune.sco"}, "", work.path());
@@ -76,7 +77,8 @@ void expectProgramsRun(const std::string& bin, const TempDir& work)
     RunResult roll = run(bin + "/wrkroll", {"tune.wrk", "tune.svg"}, "", work.path());
     EXPECT_EQ(roll.status, 0) << roll.err;
     // The tune's one note, at tick 0 and 119 ticks long, a row below the top free rows.
-    EXPECT_NE(readFile(work / "tune.svg").find("<rect x=\"40\" y=\"72\" width=\"23.8\" height=\"6\""), std::string::npos);
+    EXPECT_NE(readFile(work / "tune.svg").find("<rect x=\"40\" y=\"72\" width=\"23.8\" height=\"6\""),
+              std::string::npos);
 }
 
 TEST(Install, APrefixGetsTheProgramsAndTheirManualPages)

@@ -9,8 +9,7 @@ namespace {
 TEST(KeySig, NamesLookUpExactlyAndInIndexOrder)
 {
     const std::pair<const char*, int> cases[] = {
-        {"C", 0}, {"Db", 1}, {"F#", 6}, {"Bb", 10}, {"B", 11},
-        {"Gb", -1}, {"C#", -1}, {"bb", -1}, {"DB", -1}, {"", -1},
+        {"C", 0}, {"Db", 1}, {"F#", 6}, {"Bb", 10}, {"B", 11}, {"Gb", -1}, {"C#", -1}, {"bb", -1}, {"DB", -1}, {"", -1},
     };
     for (auto [text, index] : cases)
         EXPECT_EQ(keyIndexOfName(text), index) << text;

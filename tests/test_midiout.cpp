@@ -1,8 +1,8 @@
 // The MIDI writer's primitives against the test builder's own encoding.
 #include <gtest/gtest.h>
 
-#include "smf/write.hpp"
 #include "fixtures/midi.hpp"
+#include "smf/write.hpp"
 
 using namespace fixtures;
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "smf/read.hpp"
 #include "fixtures/midi.hpp"
+#include "smf/read.hpp"
 
 using namespace smf;
 using namespace fixtures;
@@ -51,7 +51,10 @@ public:
     void Mf_onHeader(std::int16_t f, std::int16_t t, std::int16_t d) override { log("header" + numbers({f, t, d})); }
     void Mf_onTrackStart() override { log("start"); }
     void Mf_onTrackEnd() override { log(timed("end")); }
-    void Mf_onNoteOff(std::int16_t c, std::int16_t a, std::int16_t b) override { log(timed("off" + numbers({c, a, b}))); }
+    void Mf_onNoteOff(std::int16_t c, std::int16_t a, std::int16_t b) override
+    {
+        log(timed("off" + numbers({c, a, b})));
+    }
     void Mf_onNoteOn(std::int16_t c, std::int16_t a, std::int16_t b) override { log(timed("on" + numbers({c, a, b}))); }
     void Mf_onKeyPressure(std::int16_t c, std::int16_t a, std::int16_t b) override
     {
@@ -67,7 +70,10 @@ public:
     {
         log(timed("pb" + numbers({c, a, b})));
     }
-    void Mf_onSysex(std::size_t n, const Byte* d) override { log(timed("sysex " + std::to_string(n) + ":" + hex(n, d))); }
+    void Mf_onSysex(std::size_t n, const Byte* d) override
+    {
+        log(timed("sysex " + std::to_string(n) + ":" + hex(n, d)));
+    }
     void Mf_onArbitrary(std::size_t n, const Byte* d) override
     {
         log(timed("arb " + std::to_string(n) + ":" + hex(n, d)));
@@ -148,12 +154,12 @@ TEST(MidiReader, ChannelMessagesAndRunningStatus)
          "on 0 60 64 @0\non 0 62 64 @10\non 0 64 0 @10\n", 10},
         {"a program change under running status takes one byte", Track().event(0, {0xC0, 5}).event(0, {6}),
          "pc 0 5 @0\npc 0 6 @0\n", 0},
-        {"a new status replaces the running one", Track().event(0, {0x90, 60, 64}).event(0, {0x80, 60, 0}).event(0, {61, 0}),
+        {"a new status replaces the running one",
+         Track().event(0, {0x90, 60, 64}).event(0, {0x80, 60, 0}).event(0, {61, 0}),
          "on 0 60 64 @0\noff 0 60 0 @0\noff 0 61 0 @0\n", 0},
         {"data bytes are passed unmasked", Track().event(0, {0x90, 0xC8, 0xFF}).event(0, {0xC1, 0x80}),
          "on 0 200 255 @0\npc 1 128 @0\n", 0},
-        {"a three-byte delta time", Track().raw(bytes({0x81, 0x80, 0x00, 0xC0, 1})),
-         "pc 0 1 @16384\n", 16384},
+        {"a three-byte delta time", Track().raw(bytes({0x81, 0x80, 0x00, 0xC0, 1})), "pc 0 1 @16384\n", 16384},
         {"a delta time beyond 32 bits keeps its low bits and the time wraps",
          Track().raw(bytes({0x8F, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xC0, 1})).event(2, {0xC0, 2}),
          "pc 0 1 @4294967295\npc 0 2 @1\n", 1},
@@ -207,26 +213,29 @@ TEST(MidiReader, SystemExclusiveAndEscapes)
         {"an unterminated sysex is reported whole", false, Track().sysex(0, 0xF0, bytes({0x43, 0x12, 0x00})),
          "sysex 4: f0 43 12 00 @0\n", 0},
         {"an empty sysex", false, Track().sysex(1, 0xF0, ""), "sysex 1: f0 @1\n", 1},
-        {"an escape carries arbitrary bytes", false, Track().sysex(2, 0xF7, bytes({0xF8, 0xFA})),
-         "arb 2: f8 fa @2\n", 2},
+        {"an escape carries arbitrary bytes", false, Track().sysex(2, 0xF7, bytes({0xF8, 0xFA})), "arb 2: f8 fa @2\n",
+         2},
         {"an empty escape", false, Track().sysex(0, 0xF7, ""), "arb 0: @0\n", 0},
         {"kept apart: a terminated sysex is reported at once", true, Track().sysex(0, 0xF0, bytes({0x43, 0xF7})),
          "sysex 3: f0 43 f7 @0\n", 0},
         {"kept apart: continued until a packet ends in F7", true,
          Track().sysex(0, 0xF0, bytes({0x43, 0x12})).sysex(5, 0xF7, bytes({0x13})).sysex(5, 0xF7, bytes({0x14, 0xF7})),
          "sysex 6: f0 43 12 13 14 f7 @10\n", 10},
-        {"kept apart: an empty continuation ends it", true,
-         Track().sysex(0, 0xF0, bytes({0x43})).sysex(0, 0xF7, ""), "sysex 2: f0 43 @0\n", 0},
+        {"kept apart: an empty continuation ends it", true, Track().sysex(0, 0xF0, bytes({0x43})).sysex(0, 0xF7, ""),
+         "sysex 2: f0 43 @0\n", 0},
         {"kept apart: an escape after the end is arbitrary again", true,
          Track().sysex(0, 0xF0, bytes({0xF7})).sysex(0, 0xF7, bytes({1})), "sysex 2: f0 f7 @0\narb 1: 01 @0\n", 0},
         {"a meta payload after a sysex does not disturb it", false,
          Track().sysex(0, 0xF0, std::string(200, 'x')).meta(0, 0x01, "ab"),
-         "sysex 201: f0" + [] {
-             std::string h;
-             for (int k = 0; k < 200; ++k)
-                 h += " 78";
-             return h;
-         }() + " @0\ntext 1 2: 61 62 @0\n", 0},
+         "sysex 201: f0" +
+             [] {
+                 std::string h;
+                 for (int k = 0; k < 200; ++k)
+                     h += " 78";
+                 return h;
+             }() +
+             " @0\ntext 1 2: 61 62 @0\n",
+         0},
     };
     for (const auto& c : cases) {
         MidiSettings settings;
@@ -259,28 +268,42 @@ TEST(MidiReader, ChunksAndTheirLengths)
         std::string file;
         std::string log;
     } cases[] = {
-        {"a longer header is skipped to its end", {},
+        {"a longer header is skipped to its end",
+         {},
          chunk("MThd", be16(1) + be16(1) + be16(96) + "abcd") + one.chunk(),
          "header 1 1 96\nstart\npc 0 1 @0\nend @0\n"},
-        {"a shorter header length still reads the three fields", {},
+        {"a shorter header length still reads the three fields",
+         {},
          chunkWithLength("MThd", 0, be16(0) + be16(1) + be16(480)) + one.chunk(),
          "header 0 1 480\nstart\npc 0 1 @0\nend @0\n"},
-        {"header fields are signed", {}, chunk("MThd", be16(0xFFFF) + be16(1) + be16(0xE728)) + one.chunk(),
+        {"header fields are signed",
+         {},
+         chunk("MThd", be16(0xFFFF) + be16(1) + be16(0xE728)) + one.chunk(),
          "header -1 1 -6360\nstart\npc 0 1 @0\nend @0\n"},
-        {"each track starts at time 0", {}, midiFile(1, 96, {Track().event(7, {0xC0, 1}), Track().event(3, {0xC0, 2})}),
+        {"each track starts at time 0",
+         {},
+         midiFile(1, 96, {Track().event(7, {0xC0, 1}), Track().event(3, {0xC0, 2})}),
          "header 1 2 96\nstart\npc 0 1 @7\nend @7\nstart\npc 0 2 @3\nend @3\n"},
-        {"an open sysex does not carry into the next track: its escape is arbitrary", {false, true},
+        {"an open sysex does not carry into the next track: its escape is arbitrary",
+         {false, true},
          midiFile(1, 96, {Track().sysex(0, 0xF0, bytes({0x43})), Track().sysex(0, 0xF7, bytes({1, 0xF7}))}),
          "header 1 2 96\nstart\nend @0\nstart\narb 2: 01 f7 @0\nend @0\n"},
-        {"an event past the declared length is finished; the next chunk follows it", {},
+        {"an event past the declared length is finished; the next chunk follows it",
+         {},
          midiHeader(1, 2, 96) + chunkWithLength("MTrk", 2, bytes({0, 0x90, 60, 64})) + two.chunk(),
          "header 1 2 96\nstart\non 0 60 64 @0\nend @0\nstart\npc 0 2 @0\nend @0\n"},
         {"an empty track", {}, midiHeader(0, 1, 96) + chunk("MTrk", ""), "header 0 1 96\nstart\nend @0\n"},
-        {"the end-of-track event does not end the chunk", {}, oneTrack(Track().endOfTrack(1).event(1, {0xC0, 3})),
+        {"the end-of-track event does not end the chunk",
+         {},
+         oneTrack(Track().endOfTrack(1).event(1, {0xC0, 3})),
          "header 0 1 96\nstart\neot @1\npc 0 3 @2\nend @2\n"},
-        {"bytes after the last track are not read", {}, oneTrack(one) + "garbage",
+        {"bytes after the last track are not read",
+         {},
+         oneTrack(one) + "garbage",
          "header 0 1 96\nstart\npc 0 1 @0\nend @0\n"},
-        {"scanning finds the header after other bytes", {true, false}, "RIFFMMThMThd" + oneTrack(one).substr(4),
+        {"scanning finds the header after other bytes",
+         {true, false},
+         "RIFFMMThMThd" + oneTrack(one).substr(4),
          "header 0 1 96\nstart\npc 0 1 @0\nend @0\n"},
         {"chunks of another type are passed over when asked, and not counted", passingOver(),
          midiHeader(1, 2, 96) + chunk("XFIR", "abc") + one.chunk() + chunk("MTrx", "") + two.chunk(),
@@ -435,24 +458,25 @@ TEST(MidiReader, EventErrors)
     const std::string started = "header 0 1 96\nstart\n";
     expectFailures({
         {"a cut delta time", oneTrack(Track().raw(bytes({0x81}))), started, "premature EOF"},
-        {"a delta time that never ends", oneTrack(Track().raw(std::string(100000, '\xFF'))), started,
-         "premature EOF"},
+        {"a delta time that never ends", oneTrack(Track().raw(std::string(100000, '\xFF'))), started, "premature EOF"},
         {"a cut channel message", oneTrack(Track().raw(bytes({0, 0x90, 60}))), started, "premature EOF"},
         {"a cut meta payload", oneTrack(Track().raw(bytes({0, 0xFF, 0x01, 5, 'a'}))), started, "premature EOF"},
         {"a sysex whose length lies", oneTrack(Track().raw(bytes({0, 0xF0, 0x87, 0x68, 1, 2, 3}))), started,
          "premature EOF"},
         {"a data byte before any status", oneTrack(Track().event(0, {0x40, 0x40})), started,
          "unexpected running status"},
-        {"a data byte after a meta event", oneTrack(Track().endOfTrack().event(0, {0x40, 0x40})),
-         started + "eot @0\n", "unexpected byte: 0x40"},
+        {"a data byte after a meta event", oneTrack(Track().endOfTrack().event(0, {0x40, 0x40})), started + "eot @0\n",
+         "unexpected byte: 0x40"},
         {"a data byte after a sysex", oneTrack(Track().sysex(0, 0xF0, bytes({0xF7})).event(0, {0x05})),
          started + "sysex 2: f0 f7 @0\n", "unexpected byte: 0x05"},
         {"a system common status", oneTrack(Track().event(0, {0xF1, 0})), started, "unexpected byte: 0xf1"},
         {"a real-time status", oneTrack(Track().event(0, {0xF8})), started, "unexpected byte: 0xf8"},
         {"status 0xFE", oneTrack(Track().event(0, {0xFE})), started, "unexpected byte: 0xfe"},
         {"an open sysex followed by another event",
-         oneTrack(Track().sysex(0, 0xF0, bytes({0x43})).event(0, {0x90, 60, 64})), started,
-         "didn't find expected continuation of a sysex", {false, true}},
+         oneTrack(Track().sysex(0, 0xF0, bytes({0x43})).event(0, {0x90, 60, 64})),
+         started,
+         "didn't find expected continuation of a sysex",
+         {false, true}},
     });
 }
 

@@ -133,13 +133,26 @@ std::vector<std::string> listing(const std::string& work)
         std::string body = work.substr(at + 5, length);
         at += 5 + length;
         switch (id) {
-        case 1: lines.push_back(statsLine(body)); break;
-        case 2: eventLines(body, lines); break;
-        case 3: lines.push_back(varsLine(body)); break;
-        case 4: lines.push_back(tempoLine(body)); break;
-        case 5: lines.push_back(meterLine(body)); break;
-        case 6: lines.push_back(sysexLine(body)); break;
-        default: lines.push_back("record " + std::to_string(id));
+        case 1:
+            lines.push_back(statsLine(body));
+            break;
+        case 2:
+            eventLines(body, lines);
+            break;
+        case 3:
+            lines.push_back(varsLine(body));
+            break;
+        case 4:
+            lines.push_back(tempoLine(body));
+            break;
+        case 5:
+            lines.push_back(meterLine(body));
+            break;
+        case 6:
+            lines.push_back(sysexLine(body));
+            break;
+        default:
+            lines.push_back("record " + std::to_string(id));
         }
     }
     return lines;
@@ -229,8 +242,9 @@ TEST_F(MidiWrk, Records)
                        .noteOn(1, 0, 60, 90)
                        .noteOff(7, 0, 60)}),
          {"-d", "120"},
-         oneTrack(songStart(0),
-                  {{1, 0xB0, 7, 1, 0}, {2, 0xB0, 7, 2, 0}, {2, 0xB0, 7, 3, 0}, {3, 0xB0, 7, 4, 0}, {3, 0x90, 60, 90, 2}}),
+         oneTrack(
+             songStart(0),
+             {{1, 0xB0, 7, 1, 0}, {2, 0xB0, 7, 2, 0}, {2, 0xB0, 7, 3, 0}, {3, 0xB0, 7, 4, 0}, {3, 0x90, 60, 90, 2}}),
          ""},
         {"the file's own division rescales nothing",
          midiFile(1, 480,
@@ -242,8 +256,9 @@ TEST_F(MidiWrk, Records)
                        .noteOn(1, 0, 60, 90)
                        .noteOff(7, 0, 60)}),
          {"-d", "480"},
-         oneTrack(songStart(0),
-                  {{2, 0xB0, 7, 1, 0}, {6, 0xB0, 7, 2, 0}, {9, 0xB0, 7, 3, 0}, {10, 0xB0, 7, 4, 0}, {11, 0x90, 60, 90, 7}}),
+         oneTrack(
+             songStart(0),
+             {{2, 0xB0, 7, 1, 0}, {6, 0xB0, 7, 2, 0}, {9, 0xB0, 7, 3, 0}, {10, 0xB0, 7, 4, 0}, {11, 0x90, 60, 90, 7}}),
          ""},
         {"a Note On of velocity 0 ends a note; each end the earliest unended one of its channel and key",
          midiFile(1, 120,
@@ -305,12 +320,15 @@ TEST_F(MidiWrk, Records)
          "midiwrk: 2 notes longer than 65535 ticks cut to 65535\n"
          "midiwrk: 1 Note Off without a note to end left out\n"},
         {"a note without an End of Track ends with the track's last event",
-         midiFile(1, 120, {Track().noteOn(0, 0, 60, 100).event(30, {0xC0, 1})}), {},
+         midiFile(1, 120, {Track().noteOn(0, 0, 60, 100).event(30, {0xC0, 1})}),
+         {},
          oneTrack(songStart(0), {{0, 0x90, 60, 100, 30}, {30, 0xC0, 1, 0, 0}}),
          "midiwrk: 1 note without an end, ended at its track's end\n"},
         {"an event past tick 16777215 is left out",
-         midiFile(1, 120, {Track().event(16777215, {0xC0, 1}).event(1, {0xC0, 2})}), {},
-         oneTrack(songStart(0), {{16777215, 0xC0, 1, 0, 0}}), "midiwrk: 1 event past tick 16777215 left out\n"},
+         midiFile(1, 120, {Track().event(16777215, {0xC0, 1}).event(1, {0xC0, 2})}),
+         {},
+         oneTrack(songStart(0), {{16777215, 0xC0, 1, 0, 0}}),
+         "midiwrk: 1 event past tick 16777215 left out\n"},
         {"tempi from every track in time order, 120 first, rounded",
          midiFile(1, 120,
                   {Track().tempo(480, 465172).tempo(0, 600000).tempo(480, 1),
@@ -332,13 +350,16 @@ TEST_F(MidiWrk, Records)
          "midiwrk: 1 time signature inside a measure moved to the next barline\n"
          "midiwrk: 2 time signatures of numerator 0 or in 64ths or finer left out\n"},
         {"measures are counted at the work file's division; 4/4 first when none stands at the start",
-         midiFile(1, 120, {Track().meta(720, 0x58, timeSignature(3, 2)), Track().event(0, {0xC0, 1})}), {"-d", "96"},
+         midiFile(1, 120, {Track().meta(720, 0x58, timeSignature(3, 2)), Track().event(0, {0xC0, 1})}),
+         {"-d", "96"},
          oneTrack(songStart(0, {{0, 120}}, {{1, 4, 2}, {3, 3, 2}}), {{0, 0xC0, 1, 0, 0}}),
          "midiwrk: 1 time signature inside a measure moved to the next barline\n"},
         {"a time signature past measure 65535 is left out",
-         midiFile(1, 8, {Track().meta(0, 0x58, timeSignature(1, 5)).meta(70000, 0x58, timeSignature(4, 2)),
-                         Track().event(0, {0xC0, 1})}),
-         {"-d", "8"}, oneTrack(songStart(0, {{0, 120}}, {{1, 1, 5}}), {{0, 0xC0, 1, 0, 0}}),
+         midiFile(1, 8,
+                  {Track().meta(0, 0x58, timeSignature(1, 5)).meta(70000, 0x58, timeSignature(4, 2)),
+                   Track().event(0, {0xC0, 1})}),
+         {"-d", "8"},
+         oneTrack(songStart(0, {{0, 120}}, {{1, 1, 5}}), {{0, 0xC0, 1, 0, 0}}),
          "midiwrk: 1 time signature past measure 65535 left out\n"},
         {"the earliest key signature, a minor key as its relative major",
          midiFile(1, 120,
@@ -359,8 +380,10 @@ TEST_F(MidiWrk, Records)
                   {{0, 0xC0, 1, 0, 0}}),
          "midiwrk: 1 sysex message after tick 0 stored with autosend 0\n"},
         {"a sysex message longer than a buffer holds is left out",
-         midiFile(1, 120, {Track().sysex(0, 0xF0, std::string(65535, '\x01')).event(0, {0xC0, 1})}), {},
-         oneTrack(songStart(0), {{0, 0xC0, 1, 0, 0}}), "midiwrk: 1 sysex message longer than 65535 bytes left out\n"},
+         midiFile(1, 120, {Track().sysex(0, 0xF0, std::string(65535, '\x01')).event(0, {0xC0, 1})}),
+         {},
+         oneTrack(songStart(0), {{0, 0xC0, 1, 0, 0}}),
+         "midiwrk: 1 sysex message longer than 65535 bytes left out\n"},
         {"the first Track Name and the first Text at tick 0 name the track; other meta events are counted",
          midiFile(1, 120,
                   {Track()
@@ -380,7 +403,8 @@ TEST_F(MidiWrk, Records)
          }(),
          "midiwrk: 6 " + kMeta + "s left out\n"},
         {"a long name is cut, once for the MIDI track",
-         midiFile(0, 120, {Track().meta(0, 3, longName).event(0, {0xC0, 1}).event(0, {0xC1, 2})}), {},
+         midiFile(0, 120, {Track().meta(0, 3, longName).event(0, {0xC0, 1}).event(0, {0xC1, 2})}),
+         {},
          [&] {
              WorkBuilder b = songStart(0);
              track(b, 0, longName.substr(0, 79), "", {{0, 0xC0, 1, 0, 0}});
@@ -388,16 +412,22 @@ TEST_F(MidiWrk, Records)
          }(),
          "midiwrk: 1 track name longer than 79 bytes cut to 79\n"},
         {"SMPTE: the ticks taken at 120 beats a minute, its tempi left out",
-         midiFile(1, 0xE728, {Track().tempo(0, 600000).noteOn(0, 0, 60, 100).noteOff(500, 0, 60).noteOn(250, 0, 62, 90)}),
-         {}, oneTrack(songStart(0), {{0, 0x90, 60, 100, 120}, {180, 0x90, 62, 90, 0}}),
+         midiFile(1, 0xE728,
+                  {Track().tempo(0, 600000).noteOn(0, 0, 60, 100).noteOff(500, 0, 60).noteOn(250, 0, 62, 90)}),
+         {},
+         oneTrack(songStart(0), {{0, 0x90, 60, 100, 120}, {180, 0x90, 62, 90, 0}}),
          "midiwrk: 1 note without an end, ended at its track's end\n"
          "midiwrk: 1 tempo of a file timed in SMPTE frames left out\n"},
         {"SMPTE at 29 frames is drop frame, 29.97 a second",
-         midiFile(1, 0xE350, {Track().noteOn(0, 0, 60, 100).noteOff(1199, 0, 60).event(11988, {0xC0, 1})}), {},
-         oneTrack(songStart(0), {{0, 0x90, 60, 100, 120}, {1320, 0xC0, 1, 0, 0}}), ""},
+         midiFile(1, 0xE350, {Track().noteOn(0, 0, 60, 100).noteOff(1199, 0, 60).event(11988, {0xC0, 1})}),
+         {},
+         oneTrack(songStart(0), {{0, 0x90, 60, 100, 120}, {1320, 0xC0, 1, 0, 0}}),
+         ""},
         {"chunks of unknown type are passed over",
-         midiHeader(1, 1, 120) + chunk("XFIH", "junk") + Track().noteOn(0, 0, 60, 100).noteOff(5, 0, 60).chunk(), {},
-         oneTrack(songStart(0), {{0, 0x90, 60, 100, 5}}), ""},
+         midiHeader(1, 1, 120) + chunk("XFIH", "junk") + Track().noteOn(0, 0, 60, 100).noteOff(5, 0, 60).chunk(),
+         {},
+         oneTrack(songStart(0), {{0, 0x90, 60, 100, 5}}),
+         ""},
     };
     for (const auto& c : cases) {
         RunResult r = convert(c.midi, c.args);
@@ -442,8 +472,8 @@ TEST_F(MidiWrk, ALongTrackTakesMoreThanOneRecord)
         if (!line.starts_with("  "))
             heads.push_back(line);
     EXPECT_EQ(heads, (std::vector<std::string>{"header 512", "vars key 0", "tempo 0:120", "meter 1:4/2",
-                                                "stats 0 \"\" \"\" 0 0 0 0 1", "events 0: 65535", "events 0: 2",
-                                                "stats 1 \"\" \"\" 0 0 0 0 1", "events 1: 1", "end"}));
+                                               "stats 0 \"\" \"\" 0 0 0 0 1", "events 0: 65535", "events 0: 2",
+                                               "stats 1 \"\" \"\" 0 0 0 0 1", "events 1: 1", "end"}));
     std::vector<std::string> lines = listing(work);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "  65537 b0 7 0 0"), lines.end());
 }
@@ -457,8 +487,10 @@ TEST_F(MidiWrk, FilesThatCannotBeRead)
         std::string err;
     } cases[] = {
         {"an empty file", "", "Not a MIDI file: expecting MThd at byte 0"},
-        {"another kind of file", std::string("RIFF\x10\0\0\0RMIDdata", 16), "Not a MIDI file: expecting MThd at byte 0"},
-        {"a header cut short", good.substr(0, 11), "MIDI file cut short: the chunk at byte 0 runs past the end of the file"},
+        {"another kind of file", std::string("RIFF\x10\0\0\0RMIDdata", 16),
+         "Not a MIDI file: expecting MThd at byte 0"},
+        {"a header cut short", good.substr(0, 11),
+         "MIDI file cut short: the chunk at byte 0 runs past the end of the file"},
         {"a chunk head cut short", good.substr(0, 18), "MIDI file cut short: the file ends inside a chunk at byte 18"},
         {"a track chunk cut short", good.substr(0, good.size() - 2),
          "MIDI file cut short: the chunk at byte 14 runs past the end of the file"},
@@ -473,7 +505,8 @@ TEST_F(MidiWrk, FilesThatCannotBeRead)
         {"a data byte after a meta event", midiFile(1, 120, {Track().endOfTrack().raw(bytes({0, 0x40}))}),
          "No event begins with byte 0x40 at byte 27"},
         {"no tracks", midiHeader(1, 0, 120), "No tracks announced in the MIDI file header at byte 0"},
-        {"a division of 0", midiFile(1, 0, {Track().event(0, {0xC0, 1})}), "No time in the MIDI file's division 0 at byte 12"},
+        {"a division of 0", midiFile(1, 0, {Track().event(0, {0xC0, 1})}),
+         "No time in the MIDI file's division 0 at byte 12"},
         {"SMPTE without ticks a frame", midiFile(1, 0xE700, {Track().event(0, {0xC0, 1})}),
          "No time in the MIDI file's division -6400 at byte 12"},
     };
@@ -600,7 +633,10 @@ std::string realSong(unsigned format, unsigned division, unsigned seed)
         return (state >> 8) % n;
     };
     Track conductor;
-    conductor.meta(0, 3, "Tempo track").tempo(0, 500000).meta(0, 0x58, timeSignature(4, 2)).meta(0, 0x59, bytes({0xFF, 0}));
+    conductor.meta(0, 3, "Tempo track")
+        .tempo(0, 500000)
+        .meta(0, 0x58, timeSignature(4, 2))
+        .meta(0, 0x59, bytes({0xFF, 0}));
     conductor.tempo(division * 8, 400000).meta(0, 0x58, timeSignature(3, 2)).tempo(division * 3, 750000);
     conductor.meta(division * 6, 0x58, timeSignature(6, 3)).endOfTrack(division * 12);
 
@@ -617,9 +653,11 @@ std::string realSong(unsigned format, unsigned division, unsigned seed)
         std::uint64_t now = 0, last = 0;
         for (unsigned k = 0; k < 300; ++k) {
             now += next(3) == 0 ? 0 : next(division / 2 + 1);
-            std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.at < b.at; });
+            std::stable_sort(pending.begin(), pending.end(),
+                             [](const Pending& a, const Pending& b) { return a.at < b.at; });
             while (!pending.empty() && pending.front().at <= now) {
-                t.message(static_cast<std::uint32_t>(pending.front().at - last), bytes({0x90 | channel, pending.front().key, 0}));
+                t.message(static_cast<std::uint32_t>(pending.front().at - last),
+                          bytes({0x90 | channel, pending.front().key, 0}));
                 last = pending.front().at;
                 pending.erase(pending.begin());
             }
@@ -633,7 +671,8 @@ std::string realSong(unsigned format, unsigned division, unsigned seed)
             if (next(15) == 0)
                 t.message(0, bytes({0xB0 | channel, 1, next(128)}));
         }
-        std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.at < b.at; });
+        std::stable_sort(pending.begin(), pending.end(),
+                         [](const Pending& a, const Pending& b) { return a.at < b.at; });
         for (const Pending& p : pending) {
             t.message(static_cast<std::uint32_t>(p.at - last), bytes({0x80 | channel, p.key, 64}));
             last = p.at;
@@ -728,7 +767,8 @@ TEST_F(RoundTrip, EveryNoteAndEventComesBackAtTheFilesOwnDivision)
             std::string what = "format " + std::to_string(format) + ", division " + std::to_string(division);
             // The track names that name no track of the work file are all it does not hold: the
             // conductor's, or in format 0 all but the first.
-            EXPECT_EQ(losses, format == 1 ? "midiwrk: 1 " + kMeta + " left out\n" : "midiwrk: 3 " + kMeta + "s left out\n")
+            EXPECT_EQ(losses,
+                      format == 1 ? "midiwrk: 1 " + kMeta + " left out\n" : "midiwrk: 3 " + kMeta + "s left out\n")
                 << what;
             EXPECT_EQ(back.notes, original.notes) << what;
             EXPECT_EQ(back.events, original.events) << what;

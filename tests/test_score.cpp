@@ -10,15 +10,42 @@ namespace {
 TEST(ScoreLanguage, PitchNamesInTheKeyOfC)
 {
     const std::pair<const char*, int> cases[] = {
-        {"C", 60},      {"C#", 61},   {"Db", 61},  {"DB", 61},  {"LB", 59},   {"HC", 72},   {"Hc", 72},
-        {"LLA", 45},    {"Bb", 70},   {"Bn", 71},  {"B#", 72},  {"LLLC", 24}, {"HHHHC", 108},
-        {"Lb", 59},     {"hC", 72},   {"lLc", 36}, {"Cb", 59},
+        {"C", 60},
+        {"C#", 61},
+        {"Db", 61},
+        {"DB", 61},
+        {"LB", 59},
+        {"HC", 72},
+        {"Hc", 72},
+        {"LLA", 45},
+        {"Bb", 70},
+        {"Bn", 71},
+        {"B#", 72},
+        {"LLLC", 24},
+        {"HHHHC", 108},
+        {"Lb", 59},
+        {"hC", 72},
+        {"lLc", 36},
+        {"Cb", 59},
         // Mixed prefixes: the plain letter counts both, an accidental the lower octave.
-        {"HLC", 60},    {"HLC#", 49}, {"LHCn", 48},
+        {"HLC", 60},
+        {"HLC#", 49},
+        {"LHCn", 48},
         // Not pitch names: out of range, no letter, extra letters, prefix after the letter.
-        {"LLLLC", -1},  {"HHHHHC", -1}, {"H", -1}, {"L", -1}, {"Cbb", -1}, {"Cbn", -1},
-        {"CH", -1},     {"Cx", -1},   {"Cq", -1},  {"CC", -1},  {"C#b", -1},  {"X", -1},
-        {"Bass", -1},   {"Cn1", -1},
+        {"LLLLC", -1},
+        {"HHHHHC", -1},
+        {"H", -1},
+        {"L", -1},
+        {"Cbb", -1},
+        {"Cbn", -1},
+        {"CH", -1},
+        {"Cx", -1},
+        {"Cq", -1},
+        {"CC", -1},
+        {"C#b", -1},
+        {"X", -1},
+        {"Bass", -1},
+        {"Cn1", -1},
     };
     for (auto [text, key] : cases) {
         std::int16_t got = 0;
@@ -34,9 +61,8 @@ TEST(ScoreLanguage, PitchNamesFollowTheKeySignature)
         const char* text;
         int pitch;
     } cases[] = {
-        {"G", "F", 66}, {"G", "F#", 66}, {"G", "Fn", 65}, {"G", "Fb", 64},
-        {"F", "B", 70}, {"F", "Bn", 71}, {"F", "B#", 72}, {"F", "HB", 82},
-        {"Db", "D", 61}, {"Db", "C", 60}, {"B", "LLA", 46}, {"F#", "E", 65},
+        {"G", "F", 66},  {"G", "F#", 66}, {"G", "Fn", 65}, {"G", "Fb", 64}, {"F", "B", 70},   {"F", "Bn", 71},
+        {"F", "B#", 72}, {"F", "HB", 82}, {"Db", "D", 61}, {"Db", "C", 60}, {"B", "LLA", 46}, {"F#", "E", 65},
     };
     for (auto c : cases) {
         std::int16_t got = 0;
@@ -48,10 +74,9 @@ TEST(ScoreLanguage, PitchNamesFollowTheKeySignature)
 TEST(ScoreLanguage, DurationNames)
 {
     const std::pair<const char*, int> cases[] = {
-        {"w", 96}, {"h", 48}, {"q", 24}, {"e", 12}, {"s", 6},  {"t", 3},  {"dh", 72}, {"dq", 36},
-        {"de", 18}, {"ds", 9}, {"tq", 16}, {"te", 8}, {"ts", 4}, {"tt", 2}, {"tx", 1},
-        {"dQ", 36}, {"tX", 1},
-        {"x", -1}, {"dw", -1}, {"th", -1}, {"qq", -1}, {"www", -1}, {"ted", -1}, {"d", -1},
+        {"w", 96},  {"h", 48}, {"q", 24},  {"e", 12},  {"s", 6},   {"t", 3},    {"dh", 72},  {"dq", 36},
+        {"de", 18}, {"ds", 9}, {"tq", 16}, {"te", 8},  {"ts", 4},  {"tt", 2},   {"tx", 1},   {"dQ", 36},
+        {"tX", 1},  {"x", -1}, {"dw", -1}, {"th", -1}, {"qq", -1}, {"www", -1}, {"ted", -1}, {"d", -1},
     };
     for (auto [text, units] : cases) {
         std::optional<std::int16_t> got = durationOfName(text);

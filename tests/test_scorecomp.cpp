@@ -161,7 +161,9 @@ TEST_F(ScoreComp, WholeInputForms)
     } cases[] = {
         // No line at all: the banner alone; comments only: [END] too.
         {"", kBanner},
-        {"\x1A" "VCO\nEND\n", kBanner},
+        {"\x1A"
+         "VCO\nEND\n",
+         kBanner},
         {"# nothing\n\n   \n", kBanner + "[END]\n"},
         // CR LF line ends; END without a line end at the end of the file.
         {"VCO\r\nC q\r\nEND", kBanner + track(0, "vco0", {"0 N 60 64 119"}) + "[END]\n"},
@@ -295,20 +297,25 @@ TEST_F(ScoreComp, MapsOfTempoMeterAndKey)
         // Without -m they give nothing.
         {{}, "VCO\nKEY G\nMETRO 120\nSIG 3 4\nEND\n", ""},
         // The order of the sections; only the first KEY counts, KEY C too.
-        {{"-maps"}, "VCO\nSIG 3 4\nMETRO 120\nKEY C\nKEY G\nEND\n",
+        {{"-maps"},
+         "VCO\nSIG 3 4\nMETRO 120\nKEY C\nKEY G\nEND\n",
          "[VARS]\nKeySig=0\n[TEMPOMAP]\n1\n0 120\n[METERMAP]\n1\n1 3/4\n"},
         // Tempi of all voices in time order, equal times in score order; any value, 16 bits.
-        {{"-m"}, "VCO\nMETRO 120\nREST w\nMETRO 100\nEND\nVCO\nREST h\nMETRO q\nREST h\nMETRO 0x7FFF\nEND\n",
+        {{"-m"},
+         "VCO\nMETRO 120\nREST w\nMETRO 100\nEND\nVCO\nREST h\nMETRO q\nREST h\nMETRO 0x7FFF\nEND\n",
          "[TEMPOMAP]\n4\n0 120\n240 24\n480 100\n480 32767\n"},
         // Measures under changing meters: 3/4 is 360 ticks, 6/8 also, then 2/2.
-        {{"-m"}, "VCO\nSIG 3 4\nREST 72\nSIG 6 8\nREST 72\nREST 72\nSIG 2 2\nEND\n",
+        {{"-m"},
+         "VCO\nSIG 3 4\nREST 72\nSIG 6 8\nREST 72\nREST 72\nSIG 2 2\nEND\n",
          "[METERMAP]\n3\n1 3/4\n2 6/8\n4 2/2\n"},
         // A SIG between barlines takes effect at the next one.
         {{"-m"}, "VCO\nREST 100\nSIG 3 4\nREST 100\nSIG 7 16\nEND\n", "[METERMAP]\n2\n3 3/4\n4 7/16\n"},
         // Two on one measure: the later one in time order stays, across voices too.
-        {{"-m"}, "VCO\nSIG 3 4\nSIG 5 4\nREST 2\nSIG 2 4\nEND\nVCO\nREST 96\nSIG 9 8\nEND\n",
+        {{"-m"},
+         "VCO\nSIG 3 4\nSIG 5 4\nREST 2\nSIG 2 4\nEND\nVCO\nREST 96\nSIG 9 8\nEND\n",
          "[METERMAP]\n2\n1 5/4\n2 9/8\n"},
-        {{"-m"}, "VCO\nREST 1\nSIG 2 1\nEND\nVCO\nREST 95\nSIG 2 32\nEND\nVCO\nREST 96\nSIG 1 1\nEND\n",
+        {{"-m"},
+         "VCO\nREST 1\nSIG 2 1\nEND\nVCO\nREST 95\nSIG 2 32\nEND\nVCO\nREST 96\nSIG 1 1\nEND\n",
          "[METERMAP]\n1\n2 1/1\n"},
         // Measures in ticks of the scale: at -s 1 a 4/4 measure is 96.
         {{"-m", "-s", "1"}, "VCO\nREST 96\nSIG 3 8\nREST 37\nSIG 4 4\nEND\n", "[METERMAP]\n2\n2 3/8\n4 4/4\n"},
@@ -331,14 +338,26 @@ TEST_F(ScoreComp, MeterErrorsAndTheLastMeasure)
         std::string err;
         int status;
     } cases[] = {
-        {{"-m"}, "VCO\nSIG 3 5\nEND\n", "[1] VCO\n[2] SIG 3 5^\nerror: near line [2]: sig note value must be 1, 2, 4, 8, 16 or 32\n",
+        {{"-m"},
+         "VCO\nSIG 3 5\nEND\n",
+         "[1] VCO\n[2] SIG 3 5^\nerror: near line [2]: sig note value must be 1, 2, 4, 8, 16 or 32\n",
          2},
-        {{"-m"}, "VCO\nC q\nsig 3 64 # no\nEND\n",
-         "[2] C q\n[3] sig 3 64^ # no\nerror: near line [3]: sig note value must be 1, 2, 4, 8, 16 or 32\n", 3},
-        {{"-m"}, "VCO\nSIG 0 4\nEND\n", "[1] VCO\n[2] SIG 0 4^\nerror: near line [2]: sig beats per measure must be 1 to 255\n", 2},
-        {{"-m"}, "VCO\nSIG 256 4\nEND\n",
-         "[1] VCO\n[2] SIG 256 4^\nerror: near line [2]: sig beats per measure must be 1 to 255\n", 2},
-        {{"-m", "-s", "-1"}, "VCO\nSIG 4 4\nEND\n", "[1] VCO\n[2] SIG 4 4^\nerror: near line [2]: sig needs a positive scale\n", 2},
+        {{"-m"},
+         "VCO\nC q\nsig 3 64 # no\nEND\n",
+         "[2] C q\n[3] sig 3 64^ # no\nerror: near line [3]: sig note value must be 1, 2, 4, 8, 16 or 32\n",
+         3},
+        {{"-m"},
+         "VCO\nSIG 0 4\nEND\n",
+         "[1] VCO\n[2] SIG 0 4^\nerror: near line [2]: sig beats per measure must be 1 to 255\n",
+         2},
+        {{"-m"},
+         "VCO\nSIG 256 4\nEND\n",
+         "[1] VCO\n[2] SIG 256 4^\nerror: near line [2]: sig beats per measure must be 1 to 255\n",
+         2},
+        {{"-m", "-s", "-1"},
+         "VCO\nSIG 4 4\nEND\n",
+         "[1] VCO\n[2] SIG 4 4^\nerror: near line [2]: sig needs a positive scale\n",
+         2},
         // Without -m such a SIG is accepted and ignored, as before.
         {{}, "VCO\nSIG 0 5\nEND\n", "", 0},
     };
@@ -410,7 +429,8 @@ TEST_F(ScoreComp, DiagnosticsShowContextAndCaret)
         {"VCO\nC q 40000\nEND\n", "[1] VCO\n[2] C q^ 40000\nerror: near line [2]: constant exceeds max integer\n", 2},
         {"VCO\nC q 99999999999\nEND\n",
          "[1] VCO\n[2] C q^ 99999999999\nerror: near line [2]: constant exceeds max integer\n", 2},
-        {"VCO\nPATCH 0x8000\nEND\n", "[1] VCO\n[2] PATCH^ 0x8000\nerror: near line [2]: constant exceeds max integer\n", 2},
+        {"VCO\nPATCH 0x8000\nEND\n", "[1] VCO\n[2] PATCH^ 0x8000\nerror: near line [2]: constant exceeds max integer\n",
+         2},
         {"VCO\nPATCH 0x10000\nEND\n",
          "[1] VCO\n[2] PATCH^ 0x10000\nerror: near line [2]: constant exceeds max integer\n", 2},
         {"VCO\nC q \"loud\nEND\n", "[1] VCO\n[2] C q^ \"loud\nerror: near line [2]: no close quote in string\n", 2},
@@ -473,9 +493,11 @@ TEST_F(ScoreComp, StrayTokenAfterTheLastVoiceIsASyntaxErrorWithoutEnd)
 TEST_F(ScoreComp, InvalidCharacterBetweenVoicesEndsTheInputWithAWarning)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"VCO\nEND\n-junk\nVCO\nEND\n", "warning: [3]: input ends at an invalid character; the rest of the file was not read\n"},
+        {"VCO\nEND\n-junk\nVCO\nEND\n",
+         "warning: [3]: input ends at an invalid character; the rest of the file was not read\n"},
         {"VCO\nEND\n\n0xg\n", "warning: [4]: input ends at an invalid character; the rest of the file was not read\n"},
-        {"VCO\nEND\n @include x\n", "warning: [3]: input ends at an invalid character; the rest of the file was not read\n"},
+        {"VCO\nEND\n @include x\n",
+         "warning: [3]: input ends at an invalid character; the rest of the file was not read\n"},
     };
     for (const auto& [score, err] : cases) {
         RunResult r = compile(score);
@@ -516,8 +538,9 @@ TEST_F(ScoreComp, IncludeFilesAreSplicedIn)
         RunResult r = compile(score);
         EXPECT_EQ(r.status, 0) << score;
         EXPECT_EQ(r.err, "") << score;
-        EXPECT_EQ(r.out, accepted(track(0, "vco0", {"0 N 60 64 119", "120 N 62 64 119", "240 N 64 64 119",
-                                                    "360 N 65 64 119", "480 N 67 64 119"})))
+        EXPECT_EQ(r.out, accepted(track(0, "vco0",
+                                        {"0 N 60 64 119", "120 N 62 64 119", "240 N 64 64 119", "360 N 65 64 119",
+                                         "480 N 67 64 119"})))
             << score;
     }
 }
@@ -533,11 +556,14 @@ TEST_F(ScoreComp, IncludeDiagnostics)
         int status;
     } cases[] = {
         // An error in the include file counts that file's lines.
-        {"VCO\n@include notes.sc\nEND\n", "include file <notes.sc>\n[2] D q\n[3] bad^ q\nsyntax error near line [3] \n", 3},
+        {"VCO\n@include notes.sc\nEND\n", "include file <notes.sc>\n[2] D q\n[3] bad^ q\nsyntax error near line [3] \n",
+         3},
         // After the include file, the main file goes on with its own count.
         {"VCO\n@include good.sc\nC q\nbad\nEND\n", "[3] C q\n[4] bad^\nsyntax error near line [4] \n", 4},
         {"VCO\n@include nested.sc\nEND\n",
-         "include file <nested.sc>\n[1] C q\n[2] @^include notes.sc\nerror: near line [2]: cannot handle nested includes\n", 2},
+         "include file <nested.sc>\n[1] C q\n[2] @^include notes.sc\nerror: near line [2]: cannot handle nested "
+         "includes\n",
+         2},
         {"VCO\n@inclde x\nEND\n", "[1] VCO\n[2] @incld^e x\nerror: near line [2]: improper include declaration\n", 2},
         {"VCO\n@include\nEND\n", "[1] VCO\n[2] @include^\n\nerror: near line [2]: no file in include directive\n", 2},
         {"VCO\nC q\n@include", "[2] C q\n[3] @include^\nerror: near line [3]: no file in include directive\n", 3},
@@ -629,10 +655,10 @@ TEST_F(ScoreComp, DebugTraceGoesToStandardOutput)
     EXPECT_EQ(r.status, 0);
     std::string trace = "60 24 100\n64 0,12 100\n67 0 100\n67 1 0 120\n67 1 0 120\nprev->data1 67 dur 120\n"
                         "patch 3\nbendValue 8192 t=128\n";
-    EXPECT_EQ(r.out, crlf(kBanner + trackHeader(0, "vco0") + trace +
-                          streamLines(0, {"0 N 60 100 119", "120 N 64 100 59", "120 N 67 100 119", "240 P 3 ",
-                                          "240 W 0 64"}) +
-                          "[END]\n"));
+    EXPECT_EQ(r.out,
+              crlf(kBanner + trackHeader(0, "vco0") + trace +
+                   streamLines(0, {"0 N 60 100 119", "120 N 64 100 59", "120 N 67 100 119", "240 P 3 ", "240 W 0 64"}) +
+                   "[END]\n"));
 }
 
 // ---- output errors, robustness, speed

@@ -16,14 +16,37 @@ namespace {
 TEST(ScoreLexer, KeywordsInAnyCase)
 {
     const std::pair<const char*, int> cases[] = {
-        {"END", TOK_END},         {"end", TOK_END},           {"eNd", TOK_END},     {"vco", TOK_VCO},
-        {"Tie", TOK_TIE},         {"rest", TOK_REST},         {"key", TOK_KEY},     {"sig", TOK_SIG},
-        {"final", TOK_FINAL},     {"patch", TOK_PATCH},       {"param", TOK_PARAM}, {"ccont", TOK_CCONT},
-        {"bend", TOK_BEND},       {"poff", TOK_POFF},         {"metro", TOK_METRO}, {"cparam", TOK_CPARAM},
-        {"dxparam", TOK_DXPARAM}, {"DxCparam", TOK_DXCPARAM}, {"note", TOK_NOTE},   {"NOTED", TOK_NOTED},
-        {"kat", TOK_KAT},         {"CAT", TOK_CAT},           {"Chan", TOK_CHAN},   {"cats", 0},
-        {"ends", 0},              {"en", 0},                  {"notes", 0},         {"dxcparams", 0},
-        {"bass", 0},              {"x", 0},                   {"", 0},
+        {"END", TOK_END},
+        {"end", TOK_END},
+        {"eNd", TOK_END},
+        {"vco", TOK_VCO},
+        {"Tie", TOK_TIE},
+        {"rest", TOK_REST},
+        {"key", TOK_KEY},
+        {"sig", TOK_SIG},
+        {"final", TOK_FINAL},
+        {"patch", TOK_PATCH},
+        {"param", TOK_PARAM},
+        {"ccont", TOK_CCONT},
+        {"bend", TOK_BEND},
+        {"poff", TOK_POFF},
+        {"metro", TOK_METRO},
+        {"cparam", TOK_CPARAM},
+        {"dxparam", TOK_DXPARAM},
+        {"DxCparam", TOK_DXCPARAM},
+        {"note", TOK_NOTE},
+        {"NOTED", TOK_NOTED},
+        {"kat", TOK_KAT},
+        {"CAT", TOK_CAT},
+        {"Chan", TOK_CHAN},
+        {"cats", 0},
+        {"ends", 0},
+        {"en", 0},
+        {"notes", 0},
+        {"dxcparams", 0},
+        {"bass", 0},
+        {"x", 0},
+        {"", 0},
     };
     for (auto [text, code] : cases)
         EXPECT_EQ(lookupKeyword(text), code) << text;
@@ -73,7 +96,8 @@ TEST_F(Tokens, WordsAndNumbersAreClassified)
         const char* source;
         std::vector<Seen> tokens;
     } cases[] = {
-        {"E e end End", {{TOK_PITCH, "64"}, {TOK_DURATION, "12"}, {TOK_END, ""}, {TOK_END, ""}, {TOK_EOL, ""}, {kEndOfInput, ""}}},
+        {"E e end End",
+         {{TOK_PITCH, "64"}, {TOK_DURATION, "12"}, {TOK_END, ""}, {TOK_END, ""}, {TOK_EOL, ""}, {kEndOfInput, ""}}},
         {"64abc", {{TOK_DECIMAL, "64"}, {TOK_NAME, "abc"}, {TOK_EOL, ""}, {kEndOfInput, ""}}},
         {"0X1", {{TOK_DECIMAL, "0"}, {TOK_NAME, "X1"}, {TOK_EOL, ""}, {kEndOfInput, ""}}},
         {"0x7FFF 0x1f 0xA", {{TOK_HEX, "32767"}, {TOK_HEX, "31"}, {TOK_HEX, "10"}, {TOK_EOL, ""}, {kEndOfInput, ""}}},
@@ -82,13 +106,20 @@ TEST_F(Tokens, WordsAndNumbersAreClassified)
         {"q# x_1 Bass", {{TOK_NAME, "q#"}, {TOK_NAME, "x_1"}, {TOK_NAME, "Bass"}, {TOK_EOL, ""}, {kEndOfInput, ""}}},
         {"\"a b\" C", {{TOK_STRING, "a b"}, {TOK_PITCH, "60"}, {TOK_EOL, ""}, {kEndOfInput, ""}}},
         // A '#' after a number or a blank ends the line; inside a word it is a sharp.
-        {"64#x\nC# q # rest", {{TOK_DECIMAL, "64"}, {TOK_EOL, ""}, {TOK_PITCH, "61"}, {TOK_DURATION, "24"}, {TOK_EOL, ""},
-                               {kEndOfInput, ""}}},
+        {"64#x\nC# q # rest",
+         {{TOK_DECIMAL, "64"},
+          {TOK_EOL, ""},
+          {TOK_PITCH, "61"},
+          {TOK_DURATION, "24"},
+          {TOK_EOL, ""},
+          {kEndOfInput, ""}}},
         // Blank lines and comment lines give no token.
         {"\n   \n# c\n\t# c\nC\n  \t", {{TOK_PITCH, "60"}, {TOK_EOL, ""}, {kEndOfInput, ""}}},
         {"C\r\nD\r\n", {{TOK_PITCH, "60"}, {TOK_EOL, ""}, {TOK_PITCH, "62"}, {TOK_EOL, ""}, {kEndOfInput, ""}}},
         // A 0x1A byte ends the text.
-        {"C\nD\x1A" "E\n", {{TOK_PITCH, "60"}, {TOK_EOL, ""}, {TOK_PITCH, "62"}, {TOK_EOL, ""}, {kEndOfInput, ""}}},
+        {"C\nD\x1A"
+         "E\n",
+         {{TOK_PITCH, "60"}, {TOK_EOL, ""}, {TOK_PITCH, "62"}, {TOK_EOL, ""}, {kEndOfInput, ""}}},
         // Invalid characters and "0x" without a digit end the input.
         {"C -D", {{TOK_PITCH, "60"}, {kEndOfInput, ""}}},
         {"C 0xg", {{TOK_PITCH, "60"}, {kEndOfInput, ""}}},

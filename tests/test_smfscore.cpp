@@ -19,7 +19,6 @@ const std::string kBanner = "#smfscore v1.1 09/20/89\n";
 const std::string kUsage = "syntax: smfscore [-b][-c][-p poff][-s scale][-t] <filename>\n";
 const std::string kHeader96 = "#midi header: format=0 track count=1 division=96\n# scaling factor set to 4\n";
 
-
 // A voice block: its header lines, the statements and the end line.
 std::string voice(const std::string& statements, int track = 0, int poff = 64)
 {
@@ -56,7 +55,8 @@ TEST_F(SmfScore, AWholeTranslation)
     RunResult r = translate(midiFile(1, 96, {tempo, notes}));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, crlf(kBanner + "#midi header: format=1 track count=2 division=96\n# scaling factor set to 4\n"
+    EXPECT_EQ(r.out, crlf(kBanner +
+                          "#midi header: format=1 track count=2 division=96\n# scaling factor set to 4\n"
                           "#Time signature=4/4  MIDI-clocks/click=24  32nd-notes/24-MIDI-clocks=8\n"
                           "#metaeot 384\n" +
                           voice("\tmetro 120 \n\tsig 4 4\n\trest 96\n") +
@@ -129,17 +129,26 @@ TEST_F(SmfScore, HeaderCommentAndScale)
     } cases[] = {
         {"division 96 gives scale 4", 96, {}, "division=96\n# scaling factor set to 4\n", "\tnote C 30 64\n"},
         {"division 480 gives scale 20", 480, {}, "division=480\n# scaling factor set to 20\n", "\tnote C 6 64\n"},
-        {"division 100 gives 24 units to its 100 ticks", 100, {}, "division=100\n# scaling factor set to 100/24\n",
+        {"division 100 gives 24 units to its 100 ticks",
+         100,
+         {},
+         "division=100\n# scaling factor set to 100/24\n",
          "\tnote C 28 64\n"},
         {"division 256", 256, {}, "division=256\n# scaling factor set to 256/24\n", "\tnote C 11 64\n"},
         {"division 1", 1, {}, "division=1\n# scaling factor set to 1/24\n", "\tnote C 2880 64\n"},
         {"division 100 with a scale given", 100, {"-s", "5"}, "division=100\n", "\tnote C 24 64\n"},
-        {"division 100 with a negative scale", 100, {"-s", "-1"}, "division=100\n# scaling factor set to 100/24\n",
+        {"division 100 with a negative scale",
+         100,
+         {"-s", "-1"},
+         "division=100\n# scaling factor set to 100/24\n",
          "\tnote C 28 64\n"},
         {"an SMPTE division is not scaled", 0xE728, {}, "division=-6360\n", "\tnote C 120 64\n"},
         {"division 0", 0, {}, "division=0\n", "\tnote C 120 64\n"},
         {"a scale given keeps", 96, {"-s", "5"}, "division=96\n", "\tnote C 24 64\n"},
-        {"a negative scale is as none", 96, {"-s", "-3"}, "division=96\n# scaling factor set to 4\n",
+        {"a negative scale is as none",
+         96,
+         {"-s", "-3"},
+         "division=96\n# scaling factor set to 4\n",
          "\tnote C 30 64\n"},
     };
     for (const auto& c : cases) {
@@ -168,56 +177,116 @@ TEST_F(SmfScore, Statements)
         std::string statements;
     } cases[] = {
         {"one note", Track().noteOn(0, 0, 60, 64).noteOff(96, 0, 60).endOfTrack(), {}, "\tnote C 24 64\n"},
-        {"a chord", Track().noteOn(0, 0, 60, 64).noteOn(0, 0, 64, 64).noteOff(96, 0, 60).noteOff(0, 0, 64), {},
+        {"a chord",
+         Track().noteOn(0, 0, 60, 64).noteOn(0, 0, 64, 64).noteOff(96, 0, 60).noteOff(0, 0, 64),
+         {},
          "\tnote C 0,24 64\n\tnote E 24 64\n"},
-        {"a rest between notes", Track().noteOn(0, 0, 60, 64).noteOff(48, 0, 60).noteOn(48, 0, 62, 80).noteOff(96, 0, 62),
-         {}, "\tnote C 12 64\n\trest 12\n\tnote D 24 80\n"},
-        {"duration names", Track().noteOn(0, 0, 60, 64).noteOff(48, 0, 60).noteOn(48, 0, 62, 80).noteOff(96, 0, 62),
-         {"-t"}, "\tnote C e 64\n\trest e\n\tnote D q 80\n"},
-        {"a chord with duration names", Track().noteOn(0, 0, 60, 64).noteOn(0, 0, 64, 64).noteOff(96, 0, 60), {"-t"},
+        {"a rest between notes",
+         Track().noteOn(0, 0, 60, 64).noteOff(48, 0, 60).noteOn(48, 0, 62, 80).noteOff(96, 0, 62),
+         {},
+         "\tnote C 12 64\n\trest 12\n\tnote D 24 80\n"},
+        {"duration names",
+         Track().noteOn(0, 0, 60, 64).noteOff(48, 0, 60).noteOn(48, 0, 62, 80).noteOff(96, 0, 62),
+         {"-t"},
+         "\tnote C e 64\n\trest e\n\tnote D q 80\n"},
+        {"a chord with duration names",
+         Track().noteOn(0, 0, 60, 64).noteOn(0, 0, 64, 64).noteOff(96, 0, 60),
+         {"-t"},
          "\tnote C 0,q 64\n\tnote E q,0 64\n"},
-        {"a first event later than 0", Track().noteOn(192, 0, 60, 64).noteOff(96, 0, 60), {}, "\trest 48\n\tnote C 24 64\n"},
+        {"a first event later than 0",
+         Track().noteOn(192, 0, 60, 64).noteOff(96, 0, 60),
+         {},
+         "\trest 48\n\tnote C 24 64\n"},
         {"a note that never ends", Track().noteOn(0, 0, 60, 64).endOfTrack(96), {}, "\tnote C 24,0 64\n"},
         {"a note shorter than a unit lasts one, the remainder kept",
-         Track().noteOn(0, 0, 60, 64).noteOff(2, 0, 60).noteOn(0, 0, 62, 64).noteOff(2, 0, 62).noteOn(0, 0, 64, 64).noteOff(2, 0, 64),
-         {}, "\tnote C 0,1 64\n\tnote D 1 64\n\tnote E 0,1 64\n"},
-        {"a note that ends where it starts stays of length 0", Track().noteOn(0, 0, 60, 64).noteOff(0, 0, 60), {},
+         Track()
+             .noteOn(0, 0, 60, 64)
+             .noteOff(2, 0, 60)
+             .noteOn(0, 0, 62, 64)
+             .noteOff(2, 0, 62)
+             .noteOn(0, 0, 64, 64)
+             .noteOff(2, 0, 64),
+         {},
+         "\tnote C 0,1 64\n\tnote D 1 64\n\tnote E 0,1 64\n"},
+        {"a note that ends where it starts stays of length 0",
+         Track().noteOn(0, 0, 60, 64).noteOff(0, 0, 60),
+         {},
          "\tnote C 0 64\n"},
-        {"a note on of velocity 0 ends a note", Track().noteOn(0, 0, 60, 64).noteOn(96, 0, 60, 0).noteOn(96, 0, 62, 1),
-         {}, "\tnote C 24 64\n\trest 24\n\tnote D 0 1\n"},
+        {"a note on of velocity 0 ends a note",
+         Track().noteOn(0, 0, 60, 64).noteOn(96, 0, 60, 0).noteOn(96, 0, 62, 1),
+         {},
+         "\tnote C 24 64\n\trest 24\n\tnote D 0 1\n"},
         {"a note on of velocity 0 rests up to it, as the last event",
-         Track().noteOn(0, 0, 60, 64).noteOff(48, 0, 60).noteOn(48, 0, 62, 0), {}, "\tnote C 12 64\n\trest 12\n"},
-        {"two starts end at the same end", Track().noteOn(0, 0, 60, 64).noteOn(48, 0, 60, 64).noteOff(48, 0, 60), {},
+         Track().noteOn(0, 0, 60, 64).noteOff(48, 0, 60).noteOn(48, 0, 62, 0),
+         {},
+         "\tnote C 12 64\n\trest 12\n"},
+        {"two starts end at the same end",
+         Track().noteOn(0, 0, 60, 64).noteOn(48, 0, 60, 64).noteOff(48, 0, 60),
+         {},
          "\tnote C 12,24 64\n\tnote C 12 64\n"},
         {"an end on another channel does not end the note",
-         Track().noteOn(0, 0, 60, 64).noteOff(48, 1, 60).noteOff(48, 0, 60, 64), {}, "\tnote C 12,24 64\n"},
-        {"a note off of any velocity ends a note", Track().noteOn(0, 3, 67, 100).noteOff(24, 3, 67, 90), {},
+         Track().noteOn(0, 0, 60, 64).noteOff(48, 1, 60).noteOff(48, 0, 60, 64),
+         {},
+         "\tnote C 12,24 64\n"},
+        {"a note off of any velocity ends a note",
+         Track().noteOn(0, 3, 67, 100).noteOff(24, 3, 67, 90),
+         {},
          "\tnote G 6 100\n"},
-        {"tempo, then the rest of its step", Track().tempo(0, 500000).noteOn(96, 0, 60, 64).noteOff(96, 0, 60), {},
+        {"tempo, then the rest of its step",
+         Track().tempo(0, 500000).noteOn(96, 0, 60, 64).noteOff(96, 0, 60),
+         {},
          "\tmetro 120 \n\trest 24\n\tnote C 24 64\n"},
-        {"program without a step", Track().event(0, {0xC0, 5}).noteOn(0, 0, 60, 64).noteOff(96, 0, 60), {},
+        {"program without a step",
+         Track().event(0, {0xC0, 5}).noteOn(0, 0, 60, 64).noteOff(96, 0, 60),
+         {},
          "\tpatch 5\n\tnote C 24 64\n"},
-        {"program with a step", Track().event(0, {0xC0, 5}).event(96, {0xC0, 6}), {}, "\tpatch 5\n\trest 24\n\tpatch 6\n"},
+        {"program with a step",
+         Track().event(0, {0xC0, 5}).event(96, {0xC0, 6}),
+         {},
+         "\tpatch 5\n\trest 24\n\tpatch 6\n"},
         {"key signature with two flats", Track().meta(0, 0x59, bytes({0xFE, 0})), {}, "\tkey Bb\n"},
-        {"key signatures", Track().meta(0, 0x59, bytes({0xF9, 0})).meta(0, 0x59, bytes({7, 1})).meta(0, 0x59, bytes({8, 0})),
-         {}, "\tkey B\n\tkey Db\n\tkey C\n"},
-        {"time signature", Track().meta(0, 0x58, bytes({3, 2, 24, 8})).meta(96, 0x58, bytes({6, 3, 36, 8})), {},
+        {"key signatures",
+         Track().meta(0, 0x59, bytes({0xF9, 0})).meta(0, 0x59, bytes({7, 1})).meta(0, 0x59, bytes({8, 0})),
+         {},
+         "\tkey B\n\tkey Db\n\tkey C\n"},
+        {"time signature",
+         Track().meta(0, 0x58, bytes({3, 2, 24, 8})).meta(96, 0x58, bytes({6, 3, 36, 8})),
+         {},
          "\tsig 3 4\n\trest 24\n\tsig 6 8\n"},
-        {"controller", Track().event(0, {0xB0, 7, 100}).event(24, {0xB0, 10, 64}), {}, "\tccont 6 7 100\n\tccont 0 10 64\n"},
-        {"key pressure", Track().event(0, {0xA0, 61, 50}).event(24, {0xA0, 61, 0}), {}, "\tkat 6 C# 50\n\tkat 0 C# 0\n"},
+        {"controller",
+         Track().event(0, {0xB0, 7, 100}).event(24, {0xB0, 10, 64}),
+         {},
+         "\tccont 6 7 100\n\tccont 0 10 64\n"},
+        {"key pressure",
+         Track().event(0, {0xA0, 61, 50}).event(24, {0xA0, 61, 0}),
+         {},
+         "\tkat 6 C# 50\n\tkat 0 C# 0\n"},
         {"channel pressure", Track().event(0, {0xD0, 40}).event(24, {30}), {}, "\tcat 6 40\n\tcat 0 30\n"},
-        {"pitch bends: low byte first", Track().event(0, {0xE0, 0, 0x40}).event(0, {0x7F, 0x7F}).event(0, {0x40, 0}), {},
+        {"pitch bends: low byte first",
+         Track().event(0, {0xE0, 0, 0x40}).event(0, {0x7F, 0x7F}).event(0, {0x40, 0}),
+         {},
          "\tbend 0 128\n\tbend 0 255\n\tbend 0 1\n"},
-        {"a bend's step", Track().event(0, {0xE0, 0, 0x40}).event(8, {0xE0, 0, 0x40}), {}, "\tbend 2 128\n\tbend 0 128\n"},
-        {"pitch bends with another poff", Track().event(0, {0xE0, 0, 0x40}).event(0, {0x7F, 0x7F}), {"-p", "32"},
+        {"a bend's step",
+         Track().event(0, {0xE0, 0, 0x40}).event(8, {0xE0, 0, 0x40}),
+         {},
+         "\tbend 2 128\n\tbend 0 128\n"},
+        {"pitch bends with another poff",
+         Track().event(0, {0xE0, 0, 0x40}).event(0, {0x7F, 0x7F}),
+         {"-p", "32"},
          "\tbend 0 256\n\tbend 0 511\n"},
         {"pitch bends with a negative poff", Track().event(0, {0xE0, 0, 0x40}), {"-p", "-8"}, "\tbend 0 -1024\n"},
-        {"without bends, a bend's step is a rest", Track().event(0, {0xE0, 0, 0x40}).event(8, {0xE0, 0, 0x40}), {"-b"},
+        {"without bends, a bend's step is a rest",
+         Track().event(0, {0xE0, 0, 0x40}).event(8, {0xE0, 0, 0x40}),
+         {"-b"},
          "\trest 2\n"},
-        {"the end of track takes its step as a rest", Track().endOfTrack(0).event(96, {0xC0, 1}), {},
+        {"the end of track takes its step as a rest",
+         Track().endOfTrack(0).event(96, {0xC0, 1}),
+         {},
          "\trest 24\n\tpatch 1\n"},
         {"note offs write nothing", Track().noteOff(0, 0, 60).noteOff(96, 0, 62), {}, ""},
-        {"a first note off rests up to it", Track().noteOff(96, 0, 60).event(96, {0xC0, 1}), {},
+        {"a first note off rests up to it",
+         Track().noteOff(96, 0, 60).event(96, {0xC0, 1}),
+         {},
          "\trest 24\n\trest 24\n\tpatch 1\n"},
     };
     for (const auto& c : cases) {
@@ -249,7 +318,9 @@ TEST_F(SmfScore, ChannelLines)
               .noteOff(96, 0, 62)},
          {},
          voice("\tchan 0\n\tnote C 24 64\n\tchan 9\n\tnote LLC 24 100\n\tchan 0\n\tnote D 24 64\n")},
-        {"one channel is said once", {Track().event(0, {0xB3, 7, 1}).event(24, {7, 2}).event(24, {7, 3})}, {},
+        {"one channel is said once",
+         {Track().event(0, {0xB3, 7, 1}).event(24, {7, 2}).event(24, {7, 3})},
+         {},
          voice("\tchan 3\n\tccont 6 7 1\n\tccont 6 7 2\n\tccont 0 7 3\n")},
         {"every statement of a channel message",
          {Track()
@@ -262,8 +333,10 @@ TEST_F(SmfScore, ChannelLines)
          {},
          voice("\tchan 1\n\tkat 0 C 5\n\tchan 2\n\tccont 0 7 100\n\tchan 3\n\tbend 0 128\n\tchan 4\n\tpatch 9\n"
                "\tchan 5\n\tcat 0 40\n\tchan 6\n\tnote C 0 64\n")},
-        {"a chord across channels", {Track().noteOn(0, 0, 60, 64).noteOn(0, 1, 64, 64).noteOff(96, 0, 60).noteOff(0, 1, 64)},
-         {}, voice("\tchan 0\n\tnote C 0,24 64\n\tchan 1\n\tnote E 24 64\n")},
+        {"a chord across channels",
+         {Track().noteOn(0, 0, 60, 64).noteOn(0, 1, 64, 64).noteOff(96, 0, 60).noteOff(0, 1, 64)},
+         {},
+         voice("\tchan 0\n\tnote C 0,24 64\n\tchan 1\n\tnote E 24 64\n")},
         {"tempo, meter and the end of a track say no channel and keep it",
          {Track()
               .noteOn(0, 2, 60, 64)
@@ -273,20 +346,36 @@ TEST_F(SmfScore, ChannelLines)
               .noteOn(96, 2, 62, 64)
               .noteOff(96, 2, 62)
               .endOfTrack()},
-         {}, voice("\tchan 2\n\tnote C 24 64\n\tmetro 120 \n\tsig 3 4\n\trest 24\n\tnote D 24 64\n")},
-        {"a key statement says no channel", {Track().meta(0, 0x59, bytes({1, 0})).event(0, {0xC5, 1})}, {},
+         {},
+         voice("\tchan 2\n\tnote C 24 64\n\tmetro 120 \n\tsig 3 4\n\trest 24\n\tnote D 24 64\n")},
+        {"a key statement says no channel",
+         {Track().meta(0, 0x59, bytes({1, 0})).event(0, {0xC5, 1})},
+         {},
          voice("\tkey G\n\tchan 5\n\tpatch 1\n")},
-        {"the rest up to a statement comes before its chan line", {Track().noteOn(192, 3, 60, 64).noteOff(96, 3, 60)},
-         {}, voice("\trest 48\n\tchan 3\n\tnote C 24 64\n")},
+        {"the rest up to a statement comes before its chan line",
+         {Track().noteOn(192, 3, 60, 64).noteOff(96, 3, 60)},
+         {},
+         voice("\trest 48\n\tchan 3\n\tnote C 24 64\n")},
         {"note ends say no channel, also on another channel",
-         {Track().noteOn(0, 0, 60, 64).noteOff(48, 1, 60).noteOn(48, 0, 60, 0).event(0, {0xC0, 1})}, {},
+         {Track().noteOn(0, 0, 60, 64).noteOff(48, 1, 60).noteOn(48, 0, 60, 0).event(0, {0xC0, 1})},
+         {},
          voice("\tchan 0\n\tnote C 12,24 64\n\trest 12\n\tpatch 1\n")},
         {"a bend that -b makes a rest says no channel",
-         {Track().noteOn(0, 0, 60, 64).noteOff(24, 0, 60).event(0, {0xE1, 0, 64}).noteOn(8, 1, 62, 64).noteOff(24, 1, 62)},
-         {"-b"}, voice("\tchan 0\n\tnote C 6 64\n\trest 2\n\tchan 1\n\tnote D 6 64\n")},
-        {"the chan line stands before a bend's debug line", {Track().event(0, {0xE2, 5, 64})}, {"-d"},
+         {Track()
+              .noteOn(0, 0, 60, 64)
+              .noteOff(24, 0, 60)
+              .event(0, {0xE1, 0, 64})
+              .noteOn(8, 1, 62, 64)
+              .noteOff(24, 1, 62)},
+         {"-b"},
+         voice("\tchan 0\n\tnote C 6 64\n\trest 2\n\tchan 1\n\tnote D 6 64\n")},
+        {"the chan line stands before a bend's debug line",
+         {Track().event(0, {0xE2, 5, 64})},
+         {"-d"},
          voice("\tchan 2\n#DEBUG: lo=5 hi=64\n 8197\tbend 0 128\n")},
-        {"every voice says its first channel", {Track().event(0, {0xC0, 1}), Track().event(0, {0xC0, 2})}, {},
+        {"every voice says its first channel",
+         {Track().event(0, {0xC0, 1}), Track().event(0, {0xC0, 2})},
+         {},
          voice("\tchan 0\n\tpatch 1\n") + voice("\tchan 0\n\tpatch 2\n", 1)},
     };
     for (const auto& c : cases) {
@@ -354,18 +443,31 @@ TEST_F(SmfScore, AnyDivisionIsAQuarterNote)
         {"division 96, scale 4", 96, phrase(96), {}, music},
         {"division 256", 256, phrase(256), {}, music},
         {"division 100", 100, phrase(100), {}, music},
-        {"division 256 with duration names", 256, phrase(256), {"-t"},
+        {"division 256 with duration names",
+         256,
+         phrase(256),
+         {"-t"},
          "\tnote C q 64\n\tnote D e 64\n\trest s\n\tnote E dq 64\n"},
-        {"division 1: a tick is a quarter note", 1,
-         Track().noteOn(0, 0, 60, 64).noteOff(1, 0, 60).noteOn(1, 0, 62, 64).noteOff(3, 0, 62), {},
+        {"division 1: a tick is a quarter note",
+         1,
+         Track().noteOn(0, 0, 60, 64).noteOff(1, 0, 60).noteOn(1, 0, 62, 64).noteOff(3, 0, 62),
+         {},
          "\tnote C 24 64\n\trest 24\n\tnote D 72 64\n"},
-        {"division 1: long values are split as ever", 1, Track().noteOn(2000, 0, 60, 64).noteOff(2000, 0, 60), {},
+        {"division 1: long values are split as ever",
+         1,
+         Track().noteOn(2000, 0, 60, 64).noteOff(2000, 0, 60),
+         {},
          "\trest 32767\n\trest 15233\n\tnote C 32767,48000 64\n\trest 15233\n"},
-        {"division 100: remainders carried", 100, every30, {},
+        {"division 100: remainders carried",
+         100,
+         every30,
+         {},
          "\tnote C 4 64\n\trest 3\n\tnote C 5 64\n\trest 2\n\tnote C 5 64\n\trest 2\n\tnote C 5 64\n\trest 2\n"
          "\tnote C 5 64\n"},
-        {"division 100: chord members keep their own lengths", 100,
-         Track().noteOn(0, 0, 60, 64).noteOn(0, 0, 64, 64).noteOff(50, 0, 64).noteOff(50, 0, 60).endOfTrack(), {},
+        {"division 100: chord members keep their own lengths",
+         100,
+         Track().noteOn(0, 0, 60, 64).noteOn(0, 0, 64, 64).noteOff(50, 0, 64).noteOff(50, 0, 60).endOfTrack(),
+         {},
          "\tnote C 0,24 64\n\tnote E 12 64\n\trest 12\n"},
     };
     for (const auto& c : cases)
@@ -463,18 +565,17 @@ TEST_F(SmfScore, ScaledTimesBeyond32Bits)
 
 TEST_F(SmfScore, TracksAreNumberedAndEmptyOnesKept)
 {
-    std::string file = midiHeader(1, 3, 96) + chunk("MTrk", "") + Track().event(0, {0xC0, 1}).chunk() +
-                       Track().endOfTrack().chunk();
+    std::string file =
+        midiHeader(1, 3, 96) + chunk("MTrk", "") + Track().event(0, {0xC0, 1}).chunk() + Track().endOfTrack().chunk();
     EXPECT_EQ(voices(file), crlf(voice("") + voice("\tpatch 1\n", 1) + "#metaeot 0\n" + voice("", 2)));
 }
 
 TEST_F(SmfScore, PitchNames)
 {
     const std::pair<unsigned, const char*> cases[] = {
-        {60, "C"},   {61, "C#"},    {62, "D"},   {63, "D#"},  {64, "E"},  {65, "F"},    {66, "F#"},
-        {67, "G"},   {68, "G#"},    {69, "A"},   {70, "A#"},  {71, "B"},  {59, "LB"},   {72, "HC"},
-        {24, "LLLC"}, {35, "LLLB"}, {36, "LLC"}, {108, "HHHHC"}, {107, "HHHB"}, {23, "23"}, {109, "109"},
-        {0, "0"},    {127, "127"},  {200, "200"},
+        {60, "C"},   {61, "C#"},     {62, "D"},     {63, "D#"}, {64, "E"},    {65, "F"},  {66, "F#"},   {67, "G"},
+        {68, "G#"},  {69, "A"},      {70, "A#"},    {71, "B"},  {59, "LB"},   {72, "HC"}, {24, "LLLC"}, {35, "LLLB"},
+        {36, "LLC"}, {108, "HHHHC"}, {107, "HHHB"}, {23, "23"}, {109, "109"}, {0, "0"},   {127, "127"}, {200, "200"},
     };
     Track track;
     std::string statements;
@@ -519,9 +620,8 @@ TEST_F(SmfScore, NaturalsAfterAKeySignature)
 TEST_F(SmfScore, BeatsPerMinute)
 {
     const std::pair<std::uint32_t, int> cases[] = {
-        {500000, 120}, {600000, 100}, {333333, 180}, {1000000, 60}, {16777215, 4},
-        {465172, 129}, {960000, 63}, {960001, 62},
-        {1832, 32751}, {1831, 32767}, {1, 32767},    {0, 32767},
+        {500000, 120}, {600000, 100}, {333333, 180}, {1000000, 60}, {16777215, 4}, {465172, 129},
+        {960000, 63},  {960001, 62},  {1832, 32751}, {1831, 32767}, {1, 32767},    {0, 32767},
     };
     Track track;
     std::string statements;
@@ -541,8 +641,9 @@ TEST_F(SmfScore, StepsTheCompilerCanRead)
         Track track;
         std::string statements;
     } cases[] = {
-        {"a long first rest", Track().event(100000, {0xC0, 1}), "\trest 32767\n\trest 32767\n\trest 32767\n"
-                                                                "\trest 1699\n\tpatch 1\n"},
+        {"a long first rest", Track().event(100000, {0xC0, 1}),
+         "\trest 32767\n\trest 32767\n\trest 32767\n"
+         "\trest 1699\n\tpatch 1\n"},
         {"a rest of twice the largest value", Track().event(0, {0xC0, 1}).event(65534, {0xC0, 2}),
          "\tpatch 1\n\trest 32767\n\trest 32767\n\tpatch 2\n"},
         {"the largest value is not split", Track().event(0, {0xB0, 7, 1}).event(32767, {0xB0, 7, 2}),
@@ -604,12 +705,22 @@ TEST_F(SmfScore, Options)
         {"a name after --", {"--", "-b"}, 1, "", "cannot open -b\n"},
         {"an option is its second character", {"-bogus", "b.mid"}, 0, scaled + voice("\trest 2\n"), ""},
         {"options after the name", {"b.mid", "-s", "2"}, 0, header + voice("\tbend 4 128\n\tbend 0 128\n"), ""},
-        {"a later option overrides", {"-s", "2", "-s", "1", "b.mid"}, 0, header + voice("\tbend 8 128\n\tbend 0 128\n"),
+        {"a later option overrides",
+         {"-s", "2", "-s", "1", "b.mid"},
+         0,
+         header + voice("\tbend 8 128\n\tbend 0 128\n"),
          ""},
         {"options before --", {"-s", "2", "--", "b.mid"}, 0, header + voice("\tbend 4 128\n\tbend 0 128\n"), ""},
-        {"a value with blanks and a sign", {"-p", " \t+32", "b.mid"}, 0, scaled + voice("\tbend 2 256\n\tbend 0 256\n", 0, 32),
+        {"a value with blanks and a sign",
+         {"-p", " \t+32", "b.mid"},
+         0,
+         scaled + voice("\tbend 2 256\n\tbend 0 256\n", 0, 32),
          ""},
-        {"a value cut to 16 bits", {"-p", "65568", "b.mid"}, 0, scaled + voice("\tbend 2 256\n\tbend 0 256\n", 0, 32), ""},
+        {"a value cut to 16 bits",
+         {"-p", "65568", "b.mid"},
+         0,
+         scaled + voice("\tbend 2 256\n\tbend 0 256\n", 0, 32),
+         ""},
         {"a value that begins with a dash", {"-p", "-8"}, 1, "", "cannot open \n"},
         {"poff 0", {"-p", "0", "b.mid"}, 1, "invalid poff\n", ""},
         {"poff without digits", {"-p", "abc", "b.mid"}, 1, "invalid poff\n", ""},

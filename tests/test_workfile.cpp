@@ -5,9 +5,9 @@
 #include "asciifile/tables.hpp"
 #include "common/binfile.hpp"
 #include "common/console.hpp"
+#include "fixtures/work.hpp"
 #include "support/capture.hpp"
 #include "support/run.hpp"
-#include "fixtures/work.hpp"
 #include "workfile/loop.hpp"
 #include "workfile/maps.hpp"
 #include "workfile/read.hpp"
@@ -16,10 +16,10 @@
 
 using namespace workfile;
 using fixtures::Bytes;
+using fixtures::defaultVarsBody;
 using fixtures::WorkBuilder;
 using testsupport::readFile;
 using testsupport::TempDir;
-using fixtures::defaultVarsBody;
 using testsupport::writeFile;
 
 namespace {
@@ -353,11 +353,7 @@ TEST(WritePrimitives, HeaderAndFramedRecordsHaveExactBytes)
         writeByte(out, kEndRecord);
         ASSERT_TRUE(out.close());
     }
-    std::string expected = WorkBuilder()
-                               .trackStats(3, "", "Bass", 0, 1, 2, 3, 4)
-                               .record(2, "")
-                               .end()
-                               .str();
+    std::string expected = WorkBuilder().trackStats(3, "", "Bass", 0, 1, 2, 3, 4).record(2, "").end().str();
     EXPECT_EQ(readFile(dir / "w"), expected);
 }
 

@@ -12,10 +12,9 @@ using namespace testsupport;
 
 namespace {
 
-const std::string kTitle =
-    "\n"
-    "Quimbala 2.0 (TM) to Copyist File Interface Utility\n"
-    "May, 1988 Release.\n";
+const std::string kTitle = "\n"
+                           "Quimbala 2.0 (TM) to Copyist File Interface Utility\n"
+                           "May, 1988 Release.\n";
 const std::string kWarning = "Warning: there were no selected tracks, so nothing was converted.\n";
 const std::string kTruncated = "Unexpected end-of-file or read error!\n Aborted.";
 const std::string kEndOfInput = "Unexpected end of input...\a\n";
@@ -39,8 +38,17 @@ std::string notes(const std::vector<Note>& list)
 std::string header(unsigned count, int keySig, const std::string& clefs = "")
 {
     std::string slots = clefs + std::string(24 - clefs.size(), 't');
-    return Bytes().u16(count).u16(6).u16(2).u16(4).u16(static_cast<unsigned>(keySig) & 0xFFFF).u16(4).u16(4)
-               .text(slots).zeros(216).str();
+    return Bytes()
+        .u16(count)
+        .u16(6)
+        .u16(2)
+        .u16(4)
+        .u16(static_cast<unsigned>(keySig) & 0xFFFF)
+        .u16(4)
+        .u16(4)
+        .text(slots)
+        .zeros(216)
+        .str();
 }
 
 // The clef question for a track number as shown, with the key echoed and the line feed after it.
@@ -91,8 +99,9 @@ TEST_F(WrkCopyist, NotesOfTheSelectedTracks)
         std::string stream;
         std::string shown;  // after the banner
     } cases[] = {
-        {"a note at a quarter", WorkBuilder().trackStats(0, "Lead", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote}).end().str(),
-         "t", header(1, 0) + notes({{4, 2520, 1260}, {4, 2520, -1}}), question(1, 't') + "Done.\n"},
+        {"a note at a quarter",
+         WorkBuilder().trackStats(0, "Lead", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote}).end().str(), "t",
+         header(1, 0) + notes({{4, 2520, 1260}, {4, 2520, -1}}), question(1, 't') + "Done.\n"},
         {"pitches around middle C; other kinds passed over",
          WorkBuilder()
              .trackStats(7, "", "", 0, 0, 0, 0, 7)
@@ -219,9 +228,8 @@ TEST_F(WrkCopyist, KeySignatureFromTheVarsRecord)
         std::vector<unsigned> keySigs;  // one vars record each
         int word;
     } cases[] = {
-        {{0}, 0},   {{1}, -5}, {{2}, 2},    {{3}, -3},  {{4}, 4},   {{5}, -1},      {{6}, -5},
-        {{7}, 1},   {{8}, -4}, {{9}, 3},    {{10}, -2}, {{11}, 5},  {{12}, 0},      {{255}, 0},
-        {{2, 10}, -2}, {{11, 12}, 0},
+        {{0}, 0},  {{1}, -5}, {{2}, 2},   {{3}, -3}, {{4}, 4},  {{5}, -1},  {{6}, -5},     {{7}, 1},
+        {{8}, -4}, {{9}, 3},  {{10}, -2}, {{11}, 5}, {{12}, 0}, {{255}, 0}, {{2, 10}, -2}, {{11, 12}, 0},
     };
     for (const auto& c : cases) {
         WorkBuilder work;
@@ -240,9 +248,18 @@ TEST_F(WrkCopyist, TheClefIsAskedUntilItIsTOrB)
         std::string asked;  // the keys taken, one question each
         char clef;
     } cases[] = {
-        {"t", "t", 't'},           {"T", "T", 't'},         {"b", "b", 'b'},
-        {"B", "B", 'b'},           {"xT", "xT", 't'},       {"\nb", "\nb", 'b'},
-        {"\r\n tB", "\r\n t", 't'}, {"\xFF\xE2" "b", "\xFF\xE2" "b", 'b'},
+        {"t", "t", 't'},
+        {"T", "T", 't'},
+        {"b", "b", 'b'},
+        {"B", "B", 'b'},
+        {"xT", "xT", 't'},
+        {"\nb", "\nb", 'b'},
+        {"\r\n tB", "\r\n t", 't'},
+        {"\xFF\xE2"
+         "b",
+         "\xFF\xE2"
+         "b",
+         'b'},
     };
     std::string work = WorkBuilder().trackStats(0, "", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote}).end().str();
     for (const auto& c : cases) {
@@ -259,12 +276,8 @@ TEST_F(WrkCopyist, TheClefIsAskedUntilItIsTOrB)
 TEST_F(WrkCopyist, EndOfInputWhileAskingIsFatal)
 {
     std::string oneTrack = WorkBuilder().trackStats(0, "", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote}).end().str();
-    std::string twoTracks = WorkBuilder()
-                                .trackStats(0, "", "", 0, 0, 0, 0, 1)
-                                .trackEvents(0, {kNote})
-                                .trackEvents(0, {kNote})
-                                .end()
-                                .str();
+    std::string twoTracks =
+        WorkBuilder().trackStats(0, "", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote}).trackEvents(0, {kNote}).end().str();
     const struct {
         std::string work;
         std::string keys;
@@ -396,8 +409,7 @@ bool lineModeWithEcho(const termios& mode)
 
 TEST_F(WrkCopyist, KeysFromATerminalNeedNoEnter)
 {
-    writeFile(dir / "song.wrk",
-              WorkBuilder().trackStats(0, "", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote}).end().str());
+    writeFile(dir / "song.wrk", WorkBuilder().trackStats(0, "", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote}).end().str());
     TerminalRun term("wrkcopyist", {"song.wrk"}, dir.path());
     ASSERT_TRUE(term.started());
     ASSERT_TRUE(term.waitFor("TARGET Copyist Stream File [song.STR]: ")) << term.shown();
@@ -420,8 +432,7 @@ TEST_F(WrkCopyist, KeysFromATerminalNeedNoEnter)
 
 TEST_F(WrkCopyist, AnInterruptWhileAskingRestoresTheTerminal)
 {
-    writeFile(dir / "song.wrk",
-              WorkBuilder().trackStats(0, "", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote}).end().str());
+    writeFile(dir / "song.wrk", WorkBuilder().trackStats(0, "", "", 0, 0, 0, 0, 1).trackEvents(0, {kNote}).end().str());
     TerminalRun term("wrkcopyist", {"song.wrk", "song.str"}, dir.path());
     ASSERT_TRUE(term.started());
     ASSERT_TRUE(term.waitFor("<T>reble or <B>ass? ")) << term.shown();

@@ -8,9 +8,8 @@ using namespace testsupport;
 
 namespace {
 
-const std::string kBanner =
-    "\n"
-    "Quimbala (TM) Release 2.0 .WRK ===> .ASC File Conversion Utility, Oct 19 1988\n";
+const std::string kBanner = "\n"
+                            "Quimbala (TM) Release 2.0 .WRK ===> .ASC File Conversion Utility, Oct 19 1988\n";
 
 const std::string kSemis(70, ';');
 
@@ -74,13 +73,13 @@ TEST_F(WrkExport, EmptySongGivesCommentBlockAndEnd)
 TEST_F(WrkExport, EachRecordBecomesItsSection)
 {
     std::string varsBody = defaultVarsBody();
-    varsBody[0] = 1;                    // now = 1
-    varsBody[12] = 7;                   // KeySig
-    varsBody[15] = '\xFF';              // PlayDelay = 0xFFFF: -1 when signed
+    varsBody[0] = 1;        // now = 1
+    varsBody[12] = 7;       // KeySig
+    varsBody[15] = '\xFF';  // PlayDelay = 0xFFFF: -1 when signed
     varsBody[16] = '\xFF';
-    varsBody[35] = 9;                   // AcceptChan: not carried
-    varsBody[65] = '\x10';              // PunchIn = 0x10
-    varsBody[73] = '\xFF';              // endall = 0xFFFFFFFF
+    varsBody[35] = 9;       // AcceptChan: not carried
+    varsBody[65] = '\x10';  // PunchIn = 0x10
+    varsBody[73] = '\xFF';  // endall = 0xFFFFFFFF
     varsBody[74] = varsBody[75] = varsBody[76] = '\xFF';
     const struct {
         const char* what;
@@ -149,7 +148,8 @@ TEST_F(WrkExport, EventsOfEveryKindAndChannel)
 TEST_F(WrkExport, LongNamesAreWrittenWhole)
 {
     std::string name1(255, 'a'), name2(200, 'b'), sysName(100, 'c');
-    RunResult r = convert(WorkBuilder().trackStats(1, name1, name2, 0, 0, 0, 0, 1).sysex(0, 0, sysName, "").end().str());
+    RunResult r =
+        convert(WorkBuilder().trackStats(1, name1, name2, 0, 0, 0, 0, 1).sysex(0, 0, sysName, "").end().str());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(sections(), crlf(afterBlock(section("[TRACK]", "1 \"" + name1 + "\" \"" + name2 + "\" 1 0 0 0 0 0 *\n") +
                                           section("[SYSX]", "0 \"" + sysName + "\" 0 0\n"))));
@@ -188,9 +188,12 @@ TEST_F(WrkExport, RecordsOfUnexpectedSizeKeepTheRestInStep)
         const char* err;
     } cases[] = {
         {"track stats with bytes to spare",
-         WorkBuilder().record(1, Bytes().u16(3).lstring("A").lstring("").u8(1).u8(2).u8(3).u8(4).u8(1).zeros(9).str()).str(),
+         WorkBuilder()
+             .record(1, Bytes().u16(3).lstring("A").lstring("").u8(1).u8(2).u8(3).u8(4).u8(1).zeros(9).str())
+             .str(),
          section("[TRACK]", "3 \"A\" \"\" 1 0 2 3 4 1 *\n"), ""},
-        {"track stats cut after the names", WorkBuilder().record(1, Bytes().u16(3).lstring("A").lstring("B").str()).str(),
+        {"track stats cut after the names",
+         WorkBuilder().record(1, Bytes().u16(3).lstring("A").lstring("B").str()).str(),
          section("[TRACK]", "3 \"A\" \"B\" 1 0 0 0 0 0  \n"), ""},
         {"a name longer than the body", WorkBuilder().record(1, Bytes().u16(3).u8(200).text("Pian").str()).str(),
          section("[TRACK]", "3 \"Pian\" \"\" 1 0 0 0 0 0  \n"), "Track stats record holds 4 of its 200 name bytes.\n"},
@@ -201,14 +204,16 @@ TEST_F(WrkExport, RecordsOfUnexpectedSizeKeepTheRestInStep)
          section("[TEMPOMAP]", "1\n30 96\n"), "Tempo map record holds 1 of its 2 entries.\n"},
         {"meter entries cut", WorkBuilder().record(5, Bytes().u16(9).zeros(11).str()).str(),
          section("[METERMAP]", "0\n"), "Meter map record holds 0 of its 9 entries.\n"},
-        {"sysex data cut", WorkBuilder().record(6, Bytes().u8(1).u16(5).u8(0).lstring("X").u8(0xF0).u8(0x7E).str()).str(),
+        {"sysex data cut",
+         WorkBuilder().record(6, Bytes().u8(1).u16(5).u8(0).lstring("X").u8(0xF0).u8(0x7E).str()).str(),
          section("[SYSX]", "1 \"X\" 0 2\n240\n126\n"), "Sysex buffer record holds 2 of its 5 data bytes.\n"},
         {"a short vars record", WorkBuilder().record(3, Bytes().u32(5).u32(6).str()).str(),
          section("[VARS]", "Now=5\nFrom=6\nThru=0\nKeySig=0\nClock=0\nAutoSave=0\nPlayDelay=0\nZeroCtrls=0\n"
                            "SendSPP=0\nSendCont=0\nPatchSearch=0\nAutoStop=0\nStopTime=0\nAutoRewind=0\n"
                            "RewindTime=0\nMetroPlay=0\nMetroRecord=0\nMetroAccent=0\nCountIn=0\nThruOn=0\n"
                            "AutoRestart=0\nCurTempoOfs=0\nTempoOfs1=0\nTempoOfs2=0\nTempoOfs3=0\n"
-                           "PunchEnabled=0\nPunchInTime=0\nPunchOutTime=0\nEndAllTime=0\n"), ""},
+                           "PunchEnabled=0\nPunchInTime=0\nPunchOutTime=0\nEndAllTime=0\n"),
+         ""},
     };
     for (const auto& c : cases) {
         RunResult r = convert(c.record + after + "\xFF");

@@ -14,9 +14,8 @@ using namespace testsupport;
 
 namespace {
 
-const std::string kBanner =
-    "\n"
-    "Quimbala (TM) Release 2.0 .ASC ===> .WRK File Conversion Utility, Aug 09 1988\n";
+const std::string kBanner = "\n"
+                            "Quimbala (TM) Release 2.0 .ASC ===> .WRK File Conversion Utility, Aug 09 1988\n";
 
 const std::string kHeader = WorkBuilder().str();
 const std::string kPartial = "The partial work file song.wrk is kept: it holds the records read before the error\n";
@@ -150,8 +149,8 @@ TEST_F(WrkImport, FatalErrorsKeepTheFinishedRecords)
          syntax(6, "Wrong number of [TRACK] parameters", "1 ") + "ERROR: , \n" + kPartial, kHeader + streamRecord},
         {"track line missing at the end", stream + "[TRACK]\n", 1,
          syntax(5, "Wrong number of [TRACK] parameters", "") + "ERROR: , \n" + kPartial, kHeader + streamRecord},
-        {"fourteen syntax errors", stream + "[TEMPOMAP]\n15\n" + fourteen + "0 1\n[END]\n", 0, fourteenErrors + "Section '[END]'\n",
-         WorkBuilder().raw(streamRecord).tempoMap(fourteenBad).end().str()},
+        {"fourteen syntax errors", stream + "[TEMPOMAP]\n15\n" + fourteen + "0 1\n[END]\n", 0,
+         fourteenErrors + "Section '[END]'\n", WorkBuilder().raw(streamRecord).tempoMap(fourteenBad).end().str()},
         {"the fifteenth syntax error", stream + "[TEMPOMAP]\n15\n" + fifteen + "[END]\n", 1,
          fourteenErrors + syntax(21, "Wrong number of [TEMPOMAP] parameters", "bad") +
              "ERROR: Too many errors, Aborting.\n" + kPartial,
@@ -171,8 +170,8 @@ std::string firstDifference(const std::string& got, const std::string& expected)
     std::size_t at = 0;
     while (at < got.size() && at < expected.size() && got[at] == expected[at])
         ++at;
-    return "sizes " + std::to_string(got.size()) + " and " + std::to_string(expected.size()) + ", first difference at " +
-           std::to_string(at);
+    return "sizes " + std::to_string(got.size()) + " and " + std::to_string(expected.size()) +
+           ", first difference at " + std::to_string(at);
 }
 
 // A vars body whose carried fields all hold values of their own; the others stay 0.
@@ -240,22 +239,21 @@ TEST_F(WrkImport, ExportThenImportGivesBackTheSameBytes)
         std::string work;
     } cases[] = {
         {"empty song", WorkBuilder().end().str()},
-        {"every record type",
-         WorkBuilder()
-             .vars(carriedVarsBody(0x9E3779B9u))
-             .tempoMap({{0, 120}, {480, 0}, {4294967295u, 65535}})
-             .meterMap({{0, 4, 2}, {1, 3, 0}, {2, 1, 1}, {3, 6, 3}, {65535, 255, 4}, {7, 5, 5}})
-             .trackStats(1, longName(1), longName(2), 255, 255, 255, 255, 7)
-             .trackEvents(1, everyKindAndChannel())
-             .trackEvents(65535, {})
-             .sysex(0, 0, "", "")
-             .sysex(255, 255, "  spaced  name ", allBytes)
-             .sysex(9, 1, longName(3), "\x01")
-             .vars(carriedVarsBody(0xFFFFFFFFu))
-             .meterMap({})
-             .tempoMap({})
-             .end()
-             .str()},
+        {"every record type", WorkBuilder()
+                                  .vars(carriedVarsBody(0x9E3779B9u))
+                                  .tempoMap({{0, 120}, {480, 0}, {4294967295u, 65535}})
+                                  .meterMap({{0, 4, 2}, {1, 3, 0}, {2, 1, 1}, {3, 6, 3}, {65535, 255, 4}, {7, 5, 5}})
+                                  .trackStats(1, longName(1), longName(2), 255, 255, 255, 255, 7)
+                                  .trackEvents(1, everyKindAndChannel())
+                                  .trackEvents(65535, {})
+                                  .sysex(0, 0, "", "")
+                                  .sysex(255, 255, "  spaced  name ", allBytes)
+                                  .sysex(9, 1, longName(3), "\x01")
+                                  .vars(carriedVarsBody(0xFFFFFFFFu))
+                                  .meterMap({})
+                                  .tempoMap({})
+                                  .end()
+                                  .str()},
         {"records in another order, flags 0 to 7",
          WorkBuilder().sysex(1, 0, "GS reset", "\xF0\x41\xF7").raw(tracks.str().substr(kHeader.size())).end().str()},
     };
@@ -323,10 +321,30 @@ TEST_F(WrkImport, NoInputCrashesOrHangs)
     std::string binary;
     for (int k = 0; k < 200000; ++k)
         binary += static_cast<char>(random(256));
-    const std::string pieces[] = {"[VARS]\n", "[TRACK]\n", "[STREAM]\n", "[METERMAP]\n", "[TEMPOMAP]\n", "[SYSX]\n",
-                            "[END]\n",  "[X]\n",     "\"",         "0",           "65535",        "-1",
-                            "4294967295", " ",       "=",          "/",           ";",            "N",
-                            "P",        "?",         "\r\n",       "\n",          "Now",          std::string(1, '\0')};
+    const std::string pieces[] = {"[VARS]\n",
+                                  "[TRACK]\n",
+                                  "[STREAM]\n",
+                                  "[METERMAP]\n",
+                                  "[TEMPOMAP]\n",
+                                  "[SYSX]\n",
+                                  "[END]\n",
+                                  "[X]\n",
+                                  "\"",
+                                  "0",
+                                  "65535",
+                                  "-1",
+                                  "4294967295",
+                                  " ",
+                                  "=",
+                                  "/",
+                                  ";",
+                                  "N",
+                                  "P",
+                                  "?",
+                                  "\r\n",
+                                  "\n",
+                                  "Now",
+                                  std::string(1, '\0')};
     std::string formatGarbage;
     for (int k = 0; k < 40000; ++k)
         formatGarbage += pieces[random(std::size(pieces))];
@@ -342,8 +360,10 @@ TEST_F(WrkImport, NoInputCrashesOrHangs)
         {"NUL bytes", std::string(1000, '\0') + "\n[END]\n", 0},
         {"huge stream count", "[STREAM]\n1\n4294967295\n", 1},
         {"huge meter count", "[METERMAP]\n99999999999\n1 4/4\n", 1},
-        {"a megabyte line", "[VARS]\nNow=1" + std::string(1 << 20, ' ') + "x\n[TRACK]\n1 \"" +
-                                std::string(1 << 20, 'n') + "\" \"\" 1 0 0 0 0 0\n[END]\n", 0},
+        {"a megabyte line",
+         "[VARS]\nNow=1" + std::string(1 << 20, ' ') + "x\n[TRACK]\n1 \"" + std::string(1 << 20, 'n') +
+             "\" \"\" 1 0 0 0 0 0\n[END]\n",
+         0},
         {"ends inside a stream", "[STREAM]\n1\n5\n0 0 N", 0},
         {"ends inside a name", "[TRACK]\n1 \"abc", 1},
     };

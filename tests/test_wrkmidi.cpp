@@ -9,9 +9,9 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "fixtures/work.hpp"
 #include "smf/read.hpp"
 #include "support/run.hpp"
-#include "fixtures/work.hpp"
 
 using namespace fixtures;
 using namespace testsupport;
@@ -90,7 +90,10 @@ private:
     {
         add("Poly_aftertouch_c", joined({c, k, v}));
     }
-    void Mf_onController(std::int16_t c, std::int16_t n, std::int16_t v) override { add("Control_c", joined({c, n, v})); }
+    void Mf_onController(std::int16_t c, std::int16_t n, std::int16_t v) override
+    {
+        add("Control_c", joined({c, n, v}));
+    }
     void Mf_onProgram(std::int16_t c, std::int16_t p) override { add("Program_c", joined({c, p})); }
     void Mf_onChannelPressure(std::int16_t c, std::int16_t v) override { add("Channel_aftertouch_c", joined({c, v})); }
     void Mf_onPitchBend(std::int16_t c, std::int16_t lo, std::int16_t hi) override
@@ -206,7 +209,8 @@ TEST_F(WrkMidi, EventsComeOutInTimeOrder)
         std::vector<Event> events;
         TrackLines lines;
     } cases[] = {
-        {"a note", {{480, 0x93, 60, 100, 120}},
+        {"a note",
+         {{480, 0x93, 60, 100, 120}},
          {"480, Note_on_c, 3, 60, 100", "600, Note_off_c, 3, 60, 64", "600, End_track"}},
         {"stored out of order, equal times kept in stored order",
          {{200, 0xB0, 7, 1, 0}, {100, 0xB0, 7, 2, 0}, {200, 0xB0, 7, 3, 0}, {0, 0xC0, 5, 0, 0}},
@@ -232,10 +236,15 @@ TEST_F(WrkMidi, EventsComeOutInTimeOrder)
          {{16777215, 0x9F, 127, 1, 65535}},
          {"16777215, Note_on_c, 15, 127, 1", "16842750, Note_off_c, 15, 127, 64", "16842750, End_track"}},
         {"every channel kind",
-         {{0, 0xA1, 61, 80, 9}, {1, 0xB5, 7, 100, 0}, {2, 0xC9, 5, 77, 3}, {3, 0xDA, 90, 1, 0}, {4, 0xEE, 0, 64, 0},
+         {{0, 0xA1, 61, 80, 9},
+          {1, 0xB5, 7, 100, 0},
+          {2, 0xC9, 5, 77, 3},
+          {3, 0xDA, 90, 1, 0},
+          {4, 0xEE, 0, 64, 0},
           {5, 0xEF, 0x7F, 0x7F, 0}},
          {"0, Poly_aftertouch_c, 1, 61, 80", "1, Control_c, 5, 7, 100", "2, Program_c, 9, 5",
-          "3, Channel_aftertouch_c, 10, 90", "4, Pitch_bend_c, 14, 8192", "5, Pitch_bend_c, 15, 16383", "5, End_track"}},
+          "3, Channel_aftertouch_c, 10, 90", "4, Pitch_bend_c, 14, 8192", "5, Pitch_bend_c, 15, 16383",
+          "5, End_track"}},
         {"no events", {}, {"0, End_track"}},
     };
     for (const auto& c : cases) {
@@ -267,8 +276,8 @@ TEST_F(WrkMidi, NoteOffsOfALargeChordInTimeOrder)
     events.push_back({1005, 0x90, 61, 90, 2});
     TrackLines lines = ons;
     lines.insert(lines.end(), offs.begin(), offs.end());
-    lines.insert(lines.end(), {"1000, Note_on_c, 0, 60, 90", "1005, Note_on_c, 0, 61, 90", "1007, Note_off_c, 0, 61, 64",
-                               "1010, Note_off_c, 0, 60, 64", "1010, End_track"});
+    lines.insert(lines.end(), {"1000, Note_on_c, 0, 60, 90", "1005, Note_on_c, 0, 61, 90",
+                               "1007, Note_off_c, 0, 61, 64", "1010, Note_off_c, 0, 60, 64", "1010, End_track"});
     RunResult r = convert(WorkBuilder().trackEvents(1, events).end().str());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -307,19 +316,28 @@ TEST_F(WrkMidi, TrackNamesComeFromTheLastTrackStatsRecordWhereverItStands)
         WorkBuilder work;
         std::vector<TrackLines> tracks;
     } cases[] = {
-        {"both names", WorkBuilder().trackStats(3, "Piano", "Grand", 0, 0, 0, 0, 1).trackEvents(3, {note}),
+        {"both names",
+         WorkBuilder().trackStats(3, "Piano", "Grand", 0, 0, 0, 0, 1).trackEvents(3, {note}),
          {{"0, Title_t, \"Piano\"", "0, Text_t, \"Grand\"", "0, Note_on_c, 0, 60, 100", "10, Note_off_c, 0, 60, 64",
            "10, End_track"}}},
         {"after the events, the last of several",
-         WorkBuilder().trackStats(3, "Old", "", 0, 0, 0, 0, 0).trackEvents(3, {}).trackStats(3, "New", "", 0, 0, 0, 0, 0),
+         WorkBuilder()
+             .trackStats(3, "Old", "", 0, 0, 0, 0, 0)
+             .trackEvents(3, {})
+             .trackStats(3, "New", "", 0, 0, 0, 0, 0),
          {{"0, Title_t, \"New\"", "0, End_track"}}},
         {"an empty first name, a second one",
          WorkBuilder().trackStats(3, "", "Strings", 0, 0, 0, 0, 0).trackEvents(3, {}),
          {{"0, Text_t, \"Strings\"", "0, End_track"}}},
-        {"another track's names", WorkBuilder().trackStats(4, "Bass", "", 0, 0, 0, 0, 0).trackEvents(3, {}),
+        {"another track's names",
+         WorkBuilder().trackStats(4, "Bass", "", 0, 0, 0, 0, 0).trackEvents(3, {}),
          {{"0, End_track"}}},
         {"two records of one track that another record parts are two tracks",
-         WorkBuilder().trackStats(3, "Drums", "", 0, 0, 0, 0, 0).trackEvents(3, {note}).trackStats(9, "", "", 0, 0, 0, 0, 0).trackEvents(3, {}),
+         WorkBuilder()
+             .trackStats(3, "Drums", "", 0, 0, 0, 0, 0)
+             .trackEvents(3, {note})
+             .trackStats(9, "", "", 0, 0, 0, 0, 0)
+             .trackEvents(3, {}),
          {{"0, Title_t, \"Drums\"", "0, Note_on_c, 0, 60, 100", "10, Note_off_c, 0, 60, 64", "10, End_track"},
           {"0, Title_t, \"Drums\"", "0, End_track"}}},
         {"records of one track in a row are one track, their events in time order",
@@ -371,7 +389,9 @@ TEST_F(WrkMidi, TheConductorTrackHoldsTheMapsTheKeyAndTheSysexSentAtTheStart)
           "480, End_track"},
          ""},
         {"tempi: rounding, the largest, one tick in file order, bpm 0, out of reach",
-         WorkBuilder().tempoMap({{0, 512}, {0, 0}, {10, 7}, {10, 3}, {268435455, 60}}).tempoMap({{268435456, 90}, {5, 0}}),
+         WorkBuilder()
+             .tempoMap({{0, 512}, {0, 0}, {10, 7}, {10, 3}, {268435455, 60}})
+             .tempoMap({{268435456, 90}, {5, 0}}),
          {},
          {"0, Tempo, 117188", "10, Tempo, 8571429", "10, Tempo, 16777215", "268435455, Tempo, 1000000",
           "268435455, End_track"},
@@ -388,11 +408,20 @@ TEST_F(WrkMidi, TheConductorTrackHoldsTheMapsTheKeyAndTheSysexSentAtTheStart)
          {"0, Time_signature, 1, 5, 24, 8", "0, Time_signature, 1, 5, 24, 8", "1, Time_signature, 1, 5, 24, 8",
           "1, Time_signature, 1, 0, 24, 8", "1, End_track"},
          ""},
-        {"a meter beyond reach", WorkBuilder().meterMap({{65535, 4, 2}}), {"-d", "32767"}, {"0, End_track"},
+        {"a meter beyond reach",
+         WorkBuilder().meterMap({{65535, 4, 2}}),
+         {"-d", "32767"},
+         {"0, End_track"},
          "wrkmidi: 1 meter entry beyond tick 268435455 left out\n"},
-        {"the last vars record's key", WorkBuilder().vars(varsWithKey(2)).vars(varsWithKey(3)), {},
-         {"0, Key_signature, -3, \"major\"", "0, End_track"}, ""},
-        {"a key above 11", WorkBuilder().vars(varsWithKey(12)), {}, {"0, End_track"},
+        {"the last vars record's key",
+         WorkBuilder().vars(varsWithKey(2)).vars(varsWithKey(3)),
+         {},
+         {"0, Key_signature, -3, \"major\"", "0, End_track"},
+         ""},
+        {"a key above 11",
+         WorkBuilder().vars(varsWithKey(12)),
+         {},
+         {"0, End_track"},
          "wrkmidi: 1 key signature of a KeySig above 11 left out\n"},
         {"sysex: F7 appended, an escape, not sent, empty",
          WorkBuilder()
@@ -439,7 +468,11 @@ TEST_F(WrkMidi, TheDivisionOption)
         std::vector<std::string> options;
         std::string division;
     } accepted[] = {
-        {{}, "120"}, {{"-d", "1"}, "1"}, {{"-d32767"}, "32767"}, {{"-d", "0096"}, "96"}, {{"-d", "5", "-d", "480"}, "480"},
+        {{}, "120"},
+        {{"-d", "1"}, "1"},
+        {{"-d32767"}, "32767"},
+        {{"-d", "0096"}, "96"},
+        {{"-d", "5", "-d", "480"}, "480"},
         {{"--"}, "120"},
     };
     for (const auto& c : accepted) {
@@ -500,7 +533,8 @@ TEST_F(WrkMidi, EveryWordFromTheFirstNameOnIsAName)
 
 TEST_F(WrkMidi, ASourceThatCannotSeekIsReadTwiceAllTheSame)
 {
-    std::string work = WorkBuilder().trackEvents(2, {{0, 0x90, 60, 100, 10}}).trackStats(2, "Late", "", 0, 0, 0, 0, 0).end().str();
+    std::string work =
+        WorkBuilder().trackEvents(2, {{0, 0x90, 60, 100, 10}}).trackStats(2, "Late", "", 0, 0, 0, 0, 0).end().str();
     ASSERT_EQ(::symlink("/dev/stdin", (dir / "piped.WRK").c_str()), 0);
     RunResult r = run("wrkmidi", {"piped.WRK", "piped.mid"}, work, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;

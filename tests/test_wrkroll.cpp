@@ -9,8 +9,8 @@
 #include <tuple>
 #include <unistd.h>
 
-#include "support/run.hpp"
 #include "fixtures/work.hpp"
+#include "support/run.hpp"
 
 using namespace fixtures;
 using namespace testsupport;
@@ -189,20 +189,40 @@ TEST_F(WrkRoll, NotesAreRectanglesByTimeKeyTrackAndVelocity)
         std::string work;
         std::vector<Rect> rects;
     } cases[] = {
-        {"a chord", WorkBuilder().trackEvents(0, {note(0, 60, 100, 120), note(0, 64, 100, 120), note(0, 67, 100, 120)}).end().str(),
-         {{"40", "114", "24", "6", kRed, "0.839"}, {"40", "90", "24", "6", kRed, "0.839"}, {"40", "72", "24", "6", kRed, "0.839"}}},
+        {"a chord",
+         WorkBuilder()
+             .trackEvents(0, {note(0, 60, 100, 120), note(0, 64, 100, 120), note(0, 67, 100, 120)})
+             .end()
+             .str(),
+         {{"40", "114", "24", "6", kRed, "0.839"},
+          {"40", "90", "24", "6", kRed, "0.839"},
+          {"40", "72", "24", "6", kRed, "0.839"}}},
         {"overlapping notes of one key, kept as stored",
          WorkBuilder().trackEvents(3, {note(120, 62, 64, 240, 5), note(0, 62, 64, 240, 5)}).end().str(),
          {{"64", "72", "48", "6", kRed, "0.625"}, {"40", "72", "48", "6", kRed, "0.625"}}},
-        {"the whole key range", WorkBuilder().trackEvents(0, {note(0, 0, 1, 5), note(5, 255, 1, 5)}).end().str(),
+        {"the whole key range",
+         WorkBuilder().trackEvents(0, {note(0, 0, 1, 5), note(5, 255, 1, 5)}).end().str(),
          {{"40", "1602", "1", "6", kRed, "0.25"}, {"41", "72", "1", "6", kRed, "0.25"}}},
-        {"velocity ends", WorkBuilder().trackEvents(0, {note(0, 60, 0, 120), note(0, 60, 1, 120), note(0, 60, 2, 120),
-                                                        note(0, 60, 126, 120), note(0, 60, 127, 120), note(0, 60, 255, 120)}).end().str(),
-         {{"40", "72", "24", "6", kRed, "0.25"}, {"40", "72", "24", "6", kRed, "0.25"}, {"40", "72", "24", "6", kRed, "0.256"},
-          {"40", "72", "24", "6", kRed, "0.994"}, {"40", "72", "24", "6", kRed, "1"}, {"40", "72", "24", "6", kRed, "1"}}},
+        {"velocity ends",
+         WorkBuilder()
+             .trackEvents(0, {note(0, 60, 0, 120), note(0, 60, 1, 120), note(0, 60, 2, 120), note(0, 60, 126, 120),
+                              note(0, 60, 127, 120), note(0, 60, 255, 120)})
+             .end()
+             .str(),
+         {{"40", "72", "24", "6", kRed, "0.25"},
+          {"40", "72", "24", "6", kRed, "0.25"},
+          {"40", "72", "24", "6", kRed, "0.256"},
+          {"40", "72", "24", "6", kRed, "0.994"},
+          {"40", "72", "24", "6", kRed, "1"},
+          {"40", "72", "24", "6", kRed, "1"}}},
         {"fractions of a pixel, and a note of no length is a pixel wide",
-         WorkBuilder().trackEvents(0, {note(1, 60, 127, 7), note(3, 60, 127, 0), note(4000000, 60, 127, 2)}).end().str(),
-         {{"40.2", "72", "1.4", "6", kRed, "1"}, {"40.6", "72", "1", "6", kRed, "1"}, {"800040", "72", "1", "6", kRed, "1"}}},
+         WorkBuilder()
+             .trackEvents(0, {note(1, 60, 127, 7), note(3, 60, 127, 0), note(4000000, 60, 127, 2)})
+             .end()
+             .str(),
+         {{"40.2", "72", "1.4", "6", kRed, "1"},
+          {"40.6", "72", "1", "6", kRed, "1"},
+          {"800040", "72", "1", "6", kRed, "1"}}},
         {"several tracks, two records in a row of one of them, and events that are no notes",
          WorkBuilder()
              .trackEvents(1, {{0, 0xB0, 7, 100, 0}, note(0, 48, 127, 60), {10, 0xC0, 5, 0, 0}, {20, 0x80, 60, 64, 30}})
@@ -210,7 +230,9 @@ TEST_F(WrkRoll, NotesAreRectanglesByTimeKeyTrackAndVelocity)
              .trackEvents(9, {note(120, 49, 127, 60, 15)})
              .end()
              .str(),
-         {{"40", "84", "12", "6", kRed, "1"}, {"52", "72", "12", "6", kRed, "1"}, {"64", "78", "12", "6", kGreen, "1"}}},
+         {{"40", "84", "12", "6", kRed, "1"},
+          {"52", "72", "12", "6", kRed, "1"},
+          {"64", "78", "12", "6", kGreen, "1"}}},
         {"the 17th track has the first track's colour", seventeen.end().str(), seventeenRects},
     };
     for (const auto& c : cases) {
@@ -290,8 +312,8 @@ TEST_F(WrkRoll, RecordsOfOneTrackInARowAreOneLegendRow)
     RunResult r = draw(work);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(textsIn(elements, "legend"),
-              (std::vector<std::string>{"26 Track 5: Tune (3 notes)", "26 Track 5: Tune (1 note)", "26 Track 6 (1 note)",
-                                        "26 Track 5: Tune (1 note)"}));
+              (std::vector<std::string>{"26 Track 5: Tune (3 notes)", "26 Track 5: Tune (1 note)",
+                                        "26 Track 6 (1 note)", "26 Track 5: Tune (1 note)"}));
     std::vector<std::string> fills;
     for (const Rect& rect : notesOf(elements))
         fills.push_back(rect.fill);
@@ -312,9 +334,11 @@ TEST_F(WrkRoll, TheLegendNamesEveryTrackEventsRecord)
                            .str();
     RunResult r = draw(work);
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string shown = "Track 2: &lt;Bass &amp; &quot;Lead&quot;&gt; &apos;A&apos; " + std::string(170, 'x') + "\xC3\xA9?\x7F";
-    EXPECT_EQ(textsIn(elements, "legend"),
-              (std::vector<std::string>{"26 " + shown + " (1 note)", "26 Track 4 (0 notes)", "26 " + shown + " (2 notes)"}));
+    std::string shown =
+        "Track 2: &lt;Bass &amp; &quot;Lead&quot;&gt; &apos;A&apos; " + std::string(170, 'x') + "\xC3\xA9?\x7F";
+    EXPECT_EQ(
+        textsIn(elements, "legend"),
+        (std::vector<std::string>{"26 " + shown + " (1 note)", "26 Track 4 (0 notes)", "26 " + shown + " (2 notes)"}));
     std::vector<std::string> swatches;
     for (const Element& e : elements)
         if (e.name == "rect" && e.groupClass == "legend")
@@ -443,8 +467,10 @@ TEST_F(WrkRoll, FailuresEndInTheConvertersWords)
         const char* out;  // the end of standard output
         const char* err;
     } cases[] = {
-        {"not a work file", std::string("QUIMBALB\x1A\x00\x02", 11), "song.svg", "", "ERROR: Not a Quimbala 2.0 file \a\n"},
-        {"no end record", song.substr(0, song.size() - 1), "song.svg", "Unexpected end-of-file or read error!\n Aborted.", ""},
+        {"not a work file", std::string("QUIMBALB\x1A\x00\x02", 11), "song.svg", "",
+         "ERROR: Not a Quimbala 2.0 file \a\n"},
+        {"no end record", song.substr(0, song.size() - 1), "song.svg",
+         "Unexpected end-of-file or read error!\n Aborted.", ""},
         {"a record cut short", song.substr(0, 24), "song.svg", "Unexpected end-of-file or read error!\n Aborted.", ""},
         {"a full disk", song, "full.svg", "", "ERROR: Cannot write SVG file full.svg\a\n"},
     };
@@ -483,11 +509,13 @@ TEST_F(WrkRoll, UnknownRecordsAreToldOnceAndTheRestPassedOver)
 
 TEST_F(WrkRoll, ASourceFromAPipeIsReadTwice)
 {
-    std::string work = WorkBuilder().trackEvents(0, {note(0, 60, 100, 120)}).trackStats(0, "Late", "", 0, 0, 0, 0, 0).end().str();
+    std::string work =
+        WorkBuilder().trackEvents(0, {note(0, 60, 100, 120)}).trackStats(0, "Late", "", 0, 0, 0, 0, 0).end().str();
     writeFile(dir / "song.wrk", work);
-    RunResult r = run("/bin/sh", {"-c", "ln -s /dev/stdin pipe.WRK && cat song.wrk | \"$0\" pipe.WRK piped.svg",
-                                  programPath("wrkroll")},
-                      "", dir.path());
+    RunResult r =
+        run("/bin/sh",
+            {"-c", "ln -s /dev/stdin pipe.WRK && cat song.wrk | \"$0\" pipe.WRK piped.svg", programPath("wrkroll")}, "",
+            dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<Element> e = elementsOf(readFile(dir / "piped.svg"));
     EXPECT_EQ(notesOf(e), (std::vector<Rect>{{"40", "72", "24", "6", kRed, "0.839"}}));

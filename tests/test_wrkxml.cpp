@@ -72,8 +72,9 @@ for n in out: print(n[0], n[1], n[2], n[3], n[4])
 std::string xmllintSchema(const std::string& path)
 {
     std::string schema = std::string(QTOOLS_SOURCE_DIR) + "/../shared/musicxml";
-    RunResult r = run("/bin/sh", {"-c", "XML_CATALOG_FILES=" + schema + "/catalog.xml xmllint --noout --nonet --schema " +
-                                            schema + "/musicxml.xsd '" + path + "' 2>&1"});
+    RunResult r =
+        run("/bin/sh", {"-c", "XML_CATALOG_FILES=" + schema + "/catalog.xml xmllint --noout --nonet --schema " +
+                                  schema + "/musicxml.xsd '" + path + "' 2>&1"});
     return r.status == 0 ? "" : r.out;
 }
 
@@ -137,30 +138,67 @@ struct Case {
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> table = {
-        {"a scale", WorkBuilder().trackEvents(1, {note(0, 60, 120), note(120, 62, 120), note(240, 64, 120), note(360, 65, 120), note(480, 67, 240)}).end().str(),
+        {"a scale",
+         WorkBuilder()
+             .trackEvents(
+                 1, {note(0, 60, 120), note(120, 62, 120), note(240, 64, 120), note(360, 65, 120), note(480, 67, 240)})
+             .end()
+             .str(),
          {"P1 60 C4 0 1", "P1 62 D4 1 1", "P1 64 E4 2 1", "P1 65 F4 3 1", "P1 67 G4 4 2"}},
-        {"chords", WorkBuilder().trackEvents(1, {note(0, 60, 240), note(0, 64, 240), note(0, 67, 240), note(240, 62, 240), note(240, 65, 240)}).end().str(),
+        {"chords",
+         WorkBuilder()
+             .trackEvents(
+                 1, {note(0, 60, 240), note(0, 64, 240), note(0, 67, 240), note(240, 62, 240), note(240, 65, 240)})
+             .end()
+             .str(),
          {"P1 60 C4 0 2", "P1 64 E4 0 2", "P1 67 G4 0 2", "P1 62 D4 2 2", "P1 65 F4 2 2"}},
         {"a note across a barline", WorkBuilder().trackEvents(1, {note(360, 72, 240)}).end().str(), {"P1 72 C5 3 2"}},
-        {"a note of five sixteenths", WorkBuilder().trackEvents(1, {note(0, 60, 150), note(150, 62, 90)}).end().str(),
+        {"a note of five sixteenths",
+         WorkBuilder().trackEvents(1, {note(0, 60, 150), note(150, 62, 90)}).end().str(),
          {"P1 60 C4 0 5/4", "P1 62 D4 5/4 3/4"}},
-        {"triplets", WorkBuilder().trackEvents(1, {note(0, 60, 40), note(40, 62, 40), note(80, 64, 40), note(120, 65, 360)}).end().str(),
+        {"triplets",
+         WorkBuilder()
+             .trackEvents(1, {note(0, 60, 40), note(40, 62, 40), note(80, 64, 40), note(120, 65, 360)})
+             .end()
+             .str(),
          {"P1 60 C4 0 1/3", "P1 62 D4 1/3 1/3", "P1 64 E4 2/3 1/3", "P1 65 F4 1 3"}},
-        {"two voices", WorkBuilder().trackEvents(1, {note(0, 60, 480), note(0, 67, 120), note(120, 69, 120), note(240, 71, 240)}).end().str(),
+        {"two voices",
+         WorkBuilder()
+             .trackEvents(1, {note(0, 60, 480), note(0, 67, 120), note(120, 69, 120), note(240, 71, 240)})
+             .end()
+             .str(),
          {"P1 67 G4 0 1", "P1 69 A4 1 1", "P1 71 B4 2 2", "P1 60 C4 0 4"}},
         {"a fifth voice joins the latest chord",
-         WorkBuilder().trackEvents(1, {note(0, 60, 960), note(120, 62, 840), note(240, 64, 720), note(360, 65, 600), note(480, 67, 480)}).end().str(),
+         WorkBuilder()
+             .trackEvents(
+                 1, {note(0, 60, 960), note(120, 62, 840), note(240, 64, 720), note(360, 65, 600), note(480, 67, 480)})
+             .end()
+             .str(),
          {"P1 60 C4 0 8", "P1 62 D4 1 7", "P1 64 E4 2 6", "P1 65 F4 3 5", "P1 67 G4 3 5"},
          "wrkxml: 1 note joined a chord to fit four voices\n"},
-        {"a meter change", WorkBuilder().meterMap({{1, 3, 2}, {3, 6, 3}}).trackEvents(1, {note(0, 60, 360), note(720, 62, 360)}).end().str(),
+        {"a meter change",
+         WorkBuilder()
+             .meterMap({{1, 3, 2}, {3, 6, 3}})
+             .trackEvents(1, {note(0, 60, 360), note(720, 62, 360)})
+             .end()
+             .str(),
          {"P1 60 C4 0 3", "P1 62 D4 6 3"}},
-        {"a key with flats", WorkBuilder().vars(varsWithKey(3)).trackEvents(1, {note(0, 70, 120), note(120, 63, 120), note(240, 66, 120), note(360, 64, 120)}).end().str(),
+        {"a key with flats",
+         WorkBuilder()
+             .vars(varsWithKey(3))
+             .trackEvents(1, {note(0, 70, 120), note(120, 63, 120), note(240, 66, 120), note(360, 64, 120)})
+             .end()
+             .str(),
          {"P1 70 Bb4 0 1", "P1 63 Eb4 1 1", "P1 66 Gb4 2 1", "P1 64 E4 3 1"}},
-        {"a drum part", WorkBuilder().trackEvents(1, {note(0, 36, 60, 9), note(0, 42, 60, 9), note(120, 38, 60, 9)}).end().str(),
+        {"a drum part",
+         WorkBuilder().trackEvents(1, {note(0, 36, 60, 9), note(0, 42, 60, 9), note(120, 38, 60, 9)}).end().str(),
          {"P1 36 x 0 1/2", "P1 42 x 0 1/2", "P1 38 x 1 1/2"}},
-        {"an empty track has no part", WorkBuilder().trackEvents(1, {{0, 0xC0, 5, 0, 0}}).trackEvents(2, {note(0, 48, 480)}).end().str(),
-         {"P1 48 C3 0 4"}, "wrkxml: 1 event that is no note left out\n"},
-        {"names with markup characters", WorkBuilder().trackStats(1, "<A & \"B\">", "", 0, 0, 0, 0, 0).trackEvents(1, {note(0, 60, 120)}).end().str(),
+        {"an empty track has no part",
+         WorkBuilder().trackEvents(1, {{0, 0xC0, 5, 0, 0}}).trackEvents(2, {note(0, 48, 480)}).end().str(),
+         {"P1 48 C3 0 4"},
+         "wrkxml: 1 event that is no note left out\n"},
+        {"names with markup characters",
+         WorkBuilder().trackStats(1, "<A & \"B\">", "", 0, 0, 0, 0, 0).trackEvents(1, {note(0, 60, 120)}).end().str(),
          {"P1 60 C4 0 1"}},
         {"a song without notes rests through one measure", WorkBuilder().meterMap({{1, 3, 2}}).end().str(), {}},
     };
@@ -188,7 +226,11 @@ TEST_F(WrkXml, PartsClefsMetersAndNames)
     convert(cases().back().work);
     EXPECT_EQ(facts, (std::vector<std::string>{"name P1 ", "clef P1 G", "time P1 1 3/4"}));
     // Low notes alone: a bass staff; high and low: two staves.
-    convert(WorkBuilder().trackEvents(1, {note(0, 40, 120)}).trackEvents(2, {note(0, 40, 120), note(0, 84, 120)}).end().str());
+    convert(WorkBuilder()
+                .trackEvents(1, {note(0, 40, 120)})
+                .trackEvents(2, {note(0, 40, 120), note(0, 84, 120)})
+                .end()
+                .str());
     EXPECT_EQ(facts, (std::vector<std::string>{"name P1 Track 1", "name P2 Track 2", "clef P1 F", "time P1 1 4/4",
                                                "clef P2 G", "clef P2 F", "time P2 1 4/4"}));
     EXPECT_EQ(notes, (std::vector<std::string>{"P1 40 E2 0 1", "P2 84 C6 0 1", "P2 40 E2 0 1"}));
@@ -203,10 +245,14 @@ TEST_F(WrkXml, AccidentalsFollowTimeAndTies)
         std::vector<Event> events;
         std::vector<std::string> accidentals;
     } songs[] = {
-        {"a later voice's earlier note", {note(0, 72, 120), note(0, 66, 240), note(120, 66, 120)}, {"accidental P1 F#4 0 sharp"}},
-        {"a note tied over the barline", {note(360, 66, 240), note(600, 66, 120)},
+        {"a later voice's earlier note",
+         {note(0, 72, 120), note(0, 66, 240), note(120, 66, 120)},
+         {"accidental P1 F#4 0 sharp"}},
+        {"a note tied over the barline",
+         {note(360, 66, 240), note(600, 66, 120)},
          {"accidental P1 F#4 3 sharp", "accidental P1 F#4 5 sharp"}},
-        {"a natural after a sharp", {note(0, 66, 120), note(120, 65, 120), note(240, 65, 120)},
+        {"a natural after a sharp",
+         {note(0, 66, 120), note(120, 65, 120), note(240, 65, 120)},
          {"accidental P1 F#4 0 sharp", "accidental P1 F4 1 natural"}},
     };
     for (const auto& song : songs) {
@@ -221,7 +267,13 @@ TEST_F(WrkXml, AccidentalsFollowTimeAndTies)
 // A track too long for one record is records of its number in a row: one part.
 TEST_F(WrkXml, RecordsOfOneTrackInARowAreOnePart)
 {
-    convert(WorkBuilder().trackEvents(1, {note(0, 60, 120)}).trackEvents(1, {note(120, 62, 120)}).trackStats(1, "", "", 0, 0, 0, 0, 0).trackEvents(1, {note(0, 64, 120)}).end().str());
+    convert(WorkBuilder()
+                .trackEvents(1, {note(0, 60, 120)})
+                .trackEvents(1, {note(120, 62, 120)})
+                .trackStats(1, "", "", 0, 0, 0, 0, 0)
+                .trackEvents(1, {note(0, 64, 120)})
+                .end()
+                .str());
     EXPECT_EQ(notes, (std::vector<std::string>{"P1 60 C4 0 1", "P1 62 D4 1 1", "P2 64 E4 0 1"}));
 }
 
@@ -255,9 +307,11 @@ TEST_F(WrkXml, MuseScoreOpensEveryScore)
         GTEST_SKIP() << "mscore3 is not installed (Debian package musescore3)";
     for (const Case& c : cases()) {
         convert(c.work);
-        RunResult r = run("/bin/sh", {"-c", "QT_QPA_PLATFORM=offscreen mscore3 -o out.pdf song.musicxml 2>&1 && "
-                                            "QT_QPA_PLATFORM=offscreen mscore3 -o out.mid song.musicxml 2>&1 && "
-                                            "midicsv out.mid"}, "", dir.path());
+        RunResult r = run("/bin/sh",
+                          {"-c", "QT_QPA_PLATFORM=offscreen mscore3 -o out.pdf song.musicxml 2>&1 && "
+                                 "QT_QPA_PLATFORM=offscreen mscore3 -o out.mid song.musicxml 2>&1 && "
+                                 "midicsv out.mid"},
+                          "", dir.path());
         EXPECT_EQ(r.status, 0) << c.what << r.out;
         std::vector<std::string> played;
         for (const std::string& line : linesOf(r.out)) {
@@ -279,7 +333,9 @@ TEST_F(WrkXml, MuseScoreOpensEveryScore)
             std::string part, key, name, start;
             fields >> part >> key >> name >> start;
             std::size_t slash = start.find('/');
-            long ticks = slash == std::string::npos ? std::stol(start) * 480 : std::stol(start.substr(0, slash)) * 480 / std::stol(start.substr(slash + 1));
+            long ticks = slash == std::string::npos
+                             ? std::stol(start) * 480
+                             : std::stol(start.substr(0, slash)) * 480 / std::stol(start.substr(slash + 1));
             written.push_back(key + "@" + std::to_string(ticks));
         }
         std::sort(played.begin(), played.end());

@@ -12,7 +12,7 @@ using fixtures::Event;
 
 namespace {
 
-constexpr unsigned kSelected = 1;         // the track flag of a selected track
+constexpr unsigned kSelected = 1;          // the track flag of a selected track
 constexpr std::size_t kEndAllOffset = 73;  // where the vars body holds the song's end time
 
 std::vector<Event> melody()

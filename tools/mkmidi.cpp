@@ -64,9 +64,9 @@ fixtures::Track conductor()
 {
     TrackBuilder t;
     t.add(0, metaMessage(0x03, "Example song"));
-    t.add(0, metaMessage(0x51, bytes({0x07, 0xA1, 0x20})));    // 500000 us a quarter: 120 bpm
-    t.add(0, metaMessage(0x58, bytes({4, 2, 24, 8})));         // 4/4
-    t.add(0, metaMessage(0x59, bytes({1, 0})));                // G major
+    t.add(0, metaMessage(0x51, bytes({0x07, 0xA1, 0x20})));  // 500000 us a quarter: 120 bpm
+    t.add(0, metaMessage(0x58, bytes({4, 2, 24, 8})));       // 4/4
+    t.add(0, metaMessage(0x59, bytes({1, 0})));              // G major
     return t.track();
 }
 
@@ -84,8 +84,8 @@ fixtures::Track melody()
     };
     TrackBuilder t;
     t.add(0, metaMessage(0x03, "Melody"));
-    t.add(0, bytes({0xC0 | kChannel, 73}));       // flute
-    t.add(0, bytes({0xB0 | kChannel, 7, 100}));   // volume
+    t.add(0, bytes({0xC0 | kChannel, 73}));      // flute
+    t.add(0, bytes({0xB0 | kChannel, 7, 100}));  // volume
     std::uint32_t at = 0;
     for (const Note& n : notes) {
         std::uint32_t length = n.eighths * kQuarter / 2;
@@ -105,8 +105,8 @@ fixtures::Track chords()
     const unsigned triads[][3] = {{43, 47, 50}, {48, 52, 55}, {50, 54, 57}, {43, 47, 50}};
     TrackBuilder t;
     t.add(0, metaMessage(0x03, "Chords"));
-    t.add(0, bytes({0xC0 | kChannel, 48}));       // strings
-    t.add(0, bytes({0xB0 | kChannel, 10, 40}));   // pan
+    t.add(0, bytes({0xC0 | kChannel, 48}));      // strings
+    t.add(0, bytes({0xB0 | kChannel, 10, 40}));  // pan
     std::uint32_t at = 0;
     for (const auto& triad : triads) {
         for (unsigned key : triad)

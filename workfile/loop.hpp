@@ -31,7 +31,7 @@ using RecordReader = void (*)(Context& context, RecordBody& body);
 
 template <typename Context>
 struct RecordLoop {
-    std::span<const RecordReader<Context>> readers;  // by record ID; an empty slot is an unknown type
+    std::span<const RecordReader<Context>> readers;   // by record ID; an empty slot is an unknown type
     void (*afterRecord)(Context& context) = nullptr;  // after every record but the end record
 };
 

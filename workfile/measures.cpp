@@ -5,8 +5,6 @@
 
 namespace workfile {
 
-
-
 MeasureWalk::Run MeasureWalk::runOf(std::uint64_t m) const
 {
     const auto& changes = map_.changes();

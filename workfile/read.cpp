@@ -39,8 +39,14 @@ std::uint8_t readByte(common::InFile& stream)
     return c < 0 ? 0 : static_cast<std::uint8_t>(c);
 }
 
-std::uint16_t readWord(common::InFile& stream) { return wordOf(stream); }
-std::uint32_t readDword(common::InFile& stream) { return dwordOf(stream); }
+std::uint16_t readWord(common::InFile& stream)
+{
+    return wordOf(stream);
+}
+std::uint32_t readDword(common::InFile& stream)
+{
+    return dwordOf(stream);
+}
 
 int readID(common::InFile& stream)
 {
@@ -70,8 +76,14 @@ std::uint8_t readByte(RecordBody& body)
     return byte;
 }
 
-std::uint16_t readWord(RecordBody& body) { return wordOf(body); }
-std::uint32_t readDword(RecordBody& body) { return dwordOf(body); }
+std::uint16_t readWord(RecordBody& body)
+{
+    return wordOf(body);
+}
+std::uint32_t readDword(RecordBody& body)
+{
+    return dwordOf(body);
+}
 
 std::uint8_t getLstringLen(RecordBody& body)
 {
@@ -142,7 +154,8 @@ TrackEventsHead readTrackEventsHead(RecordBody& body)
 {
     TrackEventsHead head;
     head.tnum = readWord(body);
-    head.numEvents = static_cast<std::uint16_t>(countHeld(body, readWord(body), kEventSize, kTrackEventsName, "events"));
+    head.numEvents =
+        static_cast<std::uint16_t>(countHeld(body, readWord(body), kEventSize, kTrackEventsName, "events"));
     return head;
 }
 

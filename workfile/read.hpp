@@ -81,8 +81,8 @@ std::uint32_t countHeld(RecordBody& body, std::uint32_t announced, std::size_t s
 inline st_event_20 eventAt(const unsigned char* bytes)
 {
     st_event_20 event;
-    event.time = (bytes[0] | static_cast<std::uint32_t>(bytes[1]) << 8 | static_cast<std::uint32_t>(bytes[2]) << 16) &
-                 kTimeMask;
+    event.time =
+        (bytes[0] | static_cast<std::uint32_t>(bytes[1]) << 8 | static_cast<std::uint32_t>(bytes[2]) << 16) & kTimeMask;
     event.stat = bytes[3];
     event.data[0] = bytes[4];
     event.data[1] = bytes[5];

@@ -29,11 +29,11 @@ struct TrackRow {
     std::uint32_t notes = 0;
     std::uint8_t lowKey = 255;
     std::uint8_t highKey = 0;
-    std::uint32_t endTick = 0;                 // where its last note ends
-    std::uint8_t firstChannel = kNoChannel;    // of its first note in file order
-    std::uint8_t firstProgram = kNoProgram;    // of its first program change
-    std::uint32_t notesOffChannel = 0;         // notes on another channel than the first note's
-    std::bitset<128> keys;                     // the keys of its notes, those below 128
+    std::uint32_t endTick = 0;               // where its last note ends
+    std::uint8_t firstChannel = kNoChannel;  // of its first note in file order
+    std::uint8_t firstProgram = kNoProgram;  // of its first program change
+    std::uint32_t notesOffChannel = 0;       // notes on another channel than the first note's
+    std::bitset<128> keys;                   // the keys of its notes, those below 128
 };
 
 struct TrackNames {

@@ -55,10 +55,14 @@ void writeQuimbalaHeader(common::OutFile& stream)
 void writeEvent(common::OutFile& stream, const st_event_20& event)
 {
     const unsigned char bytes[kEventSize] = {
-        static_cast<unsigned char>(event.time),       static_cast<unsigned char>(event.time >> 8),
-        static_cast<unsigned char>(event.time >> 16), event.stat,
-        event.data[0],                                event.data[1],
-        static_cast<unsigned char>(event.dur),        static_cast<unsigned char>(event.dur >> 8),
+        static_cast<unsigned char>(event.time),
+        static_cast<unsigned char>(event.time >> 8),
+        static_cast<unsigned char>(event.time >> 16),
+        event.stat,
+        event.data[0],
+        event.data[1],
+        static_cast<unsigned char>(event.dur),
+        static_cast<unsigned char>(event.dur >> 8),
     };
     stream.write(bytes, sizeof bytes);
 }

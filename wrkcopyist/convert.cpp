@@ -88,7 +88,7 @@ constexpr RecordReader<Copy> skipQuietly = passOver<Copy>;
 
 // Record readers by record ID; IDs without a reader (9 among them) are unknown.
 constexpr RecordReader<Copy> kReaders[9] = {
-    nullptr,     readTrackStats, readTrackEvents, readVarsA,  skipQuietly,
+    nullptr,     readTrackStats, readTrackEvents, readVarsA,   skipQuietly,
     skipQuietly, skipQuietly,    skipQuietly,     skipQuietly,
 };
 

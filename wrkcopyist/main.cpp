@@ -10,7 +10,8 @@ namespace {
 
 constexpr common::ConverterForm kForm = {
     {
-        "wrkcopyist", "Quimbala 2.0 (TM) to Copyist File Interface Utility",
+        "wrkcopyist",
+        "Quimbala 2.0 (TM) to Copyist File Interface Utility",
         "usage: wrkcopyist [work-file [stream-file]]\n"
         "       wrkcopyist --help | --version\n",
         "Writes the notes of the selected tracks of a Quimbala 2.0 work file (.WRK),\n"
@@ -49,7 +50,8 @@ int main(int argc, char** argv)
     common::Conversion conversion(kForm);
     common::startConversion(conversion, argc, argv);
     if (conversion.names.source == common::kStandardStream && !wrkcopyist::keysFromTerminal())
-        common::refuseConversion(conversion, "No terminal to answer the clef questions at; standard input holds the work file");
+        common::refuseConversion(conversion,
+                                 "No terminal to answer the clef questions at; standard input holds the work file");
     if (workfile::readQuimbalaHeader(conversion.source) == 0)
         common::failConversion(conversion, workfile::kNotAWorkFile, "");
 

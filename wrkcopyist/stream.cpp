@@ -1,6 +1,5 @@
 #include "wrkcopyist/stream.hpp"
 
-
 namespace wrkcopyist {
 
 namespace {

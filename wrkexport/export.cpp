@@ -16,17 +16,15 @@ using common::err;
 namespace {
 
 // An empty line, then a line of seventy semicolons.
-constexpr std::string_view semiLine =
-    "\n;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;";
+constexpr std::string_view semiLine = "\n;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;";
 static_assert(semiLine.size() == 71);
 
-constexpr std::string_view kCommentNotices =
-    ";;; Quimbala (TM) is a trademark of Quimbala Software.\n"
-    ";;; The song in this file belongs to its authors; this conversion\n"
-    ";;; adds no rights to it and takes none away.\n"
-    ";;;\n"
-    ";;; The Quimbala ASCII file format is placed in the public domain:\n"
-    ";;; anyone may read and write files in it.\n";
+constexpr std::string_view kCommentNotices = ";;; Quimbala (TM) is a trademark of Quimbala Software.\n"
+                                             ";;; The song in this file belongs to its authors; this conversion\n"
+                                             ";;; adds no rights to it and takes none away.\n"
+                                             ";;;\n"
+                                             ";;; The Quimbala ASCII file format is placed in the public domain:\n"
+                                             ";;; anyone may read and write files in it.\n";
 
 using asciifile::kOneDataEvent;
 using asciifile::kThreeDataEvent;
@@ -51,8 +49,8 @@ void checkWritten(Export& e)
 
 // Record readers by record ID; IDs without a reader are unknown.
 constexpr RecordReader<Export> kReaders[10] = {
-    nullptr,        readTrackStats, readTrackEvents, readVarsA,   readTempoMap,
-    readMeterMap,   readSysxBuffer, readRegionEntry, readComments, readTrackOffset,
+    nullptr,      readTrackStats, readTrackEvents, readVarsA,    readTempoMap,
+    readMeterMap, readSysxBuffer, readRegionEntry, readComments, readTrackOffset,
 };
 
 // The letter of an event kind; '?' for a status of no known kind.

@@ -6,12 +6,12 @@
 
 namespace {
 
-constexpr std::string_view kTitle =
-    "Quimbala (TM) Release 2.0 .WRK ===> .ASC File Conversion Utility, Oct 19 1988";
+constexpr std::string_view kTitle = "Quimbala (TM) Release 2.0 .WRK ===> .ASC File Conversion Utility, Oct 19 1988";
 
 constexpr common::ConverterForm kForm = {
     {
-        "wrkexport", kTitle,
+        "wrkexport",
+        kTitle,
         "usage: wrkexport [work-file [ASCII-file]]\n"
         "       wrkexport --help | --version\n",
         "Converts a Quimbala 2.0 work file (.WRK) into the equivalent ASCII file\n"

@@ -42,7 +42,7 @@ struct LineReader {
     // a chunk at a time; a 0x1A byte cuts its chunk short, and nothing after
     // it is read. A line that runs over the end of a chunk is put together in
     // lineBuffer, whose storage is reused from line to line.
-    const char* next = nullptr;      // the rest of the chunk
+    const char* next = nullptr;  // the rest of the chunk
     const char* chunkEnd = nullptr;
     bool textEnded = false;
     std::string lineBuffer;

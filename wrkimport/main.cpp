@@ -10,7 +10,8 @@ namespace {
 
 constexpr common::ConverterForm kForm = {
     {
-        "wrkimport", "Quimbala (TM) Release 2.0 .ASC ===> .WRK File Conversion Utility, Aug 09 1988",
+        "wrkimport",
+        "Quimbala (TM) Release 2.0 .ASC ===> .WRK File Conversion Utility, Aug 09 1988",
         "usage: wrkimport [ASCII-file [work-file]]\n"
         "       wrkimport --help | --version\n",
         "Converts a Quimbala ASCII file (.ASC) into a Quimbala 2.0 work file (.WRK):\n"

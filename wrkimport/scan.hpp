@@ -10,14 +10,26 @@
 namespace wrkimport {
 
 // The low bits of a number for its field.
-constexpr std::uint8_t low8(std::uint32_t v) { return static_cast<std::uint8_t>(v); }
-constexpr std::uint16_t low16(std::uint32_t v) { return static_cast<std::uint16_t>(v); }
+constexpr std::uint8_t low8(std::uint32_t v)
+{
+    return static_cast<std::uint8_t>(v);
+}
+constexpr std::uint16_t low16(std::uint32_t v)
+{
+    return static_cast<std::uint16_t>(v);
+}
 
 // A number at the start of the text after spaces and tabs, or 0 when there is none.
 std::uint32_t leadingNumber(std::string_view text);
 
-inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-inline bool isWhiteSpace(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
+inline bool isDigit(char c)
+{
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+inline bool isWhiteSpace(char c)
+{
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+}
 
 // The digits from p on folded into `value` modulo 2^32; gives their end, p
 // itself when none is there. While four bytes remain they are looked at

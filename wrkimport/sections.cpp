@@ -91,7 +91,6 @@ void keepEntry(std::vector<Entry>& entries, const Entry& entry)
         entries.push_back(entry);
 }
 
-
 // The next token of a [VARS] line, where runs of spaces and '=' separate tokens.
 std::string_view takeToken(std::string_view& text)
 {
@@ -280,7 +279,7 @@ void readTrackSection(AsciiReader& r)
     r.track.port = low8(port);
     r.track.chan = low8(chan);
     r.track.flags = static_cast<std::uint8_t>((flag1 == 0 ? kTrackFlag2 : 0) | (flag2 != 0 ? kTrackFlag4 : 0) |
-                                            (items == 7 ? kTrackSelected : 0));
+                                              (items == 7 ? kTrackSelected : 0));
     r.sink.writeTrackStats(r.track);
     nextLine(r.lines);
 }

@@ -1,6 +1,5 @@
 #include "wrkimport/writer.hpp"
 
-
 namespace wrkimport {
 
 // A fatal error from here on keeps the records written so far.

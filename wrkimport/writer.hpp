@@ -15,10 +15,7 @@ public:
     ImportSink(common::OutFile& stream, common::Conversion& conversion) : writer_(stream), conversion_(conversion) {}
 
     bool writeVars(const workfile::st_varsA& vars) override { return written(writer_.writeVars(vars)); }
-    bool writeTrackStats(const workfile::TrackStats& track) override
-    {
-        return written(writer_.writeTrackStats(track));
-    }
+    bool writeTrackStats(const workfile::TrackStats& track) override { return written(writer_.writeTrackStats(track)); }
     bool writeTrackEvents(std::uint16_t tnum, std::span<const workfile::st_event_20> events) override
     {
         return written(writer_.writeTrackEvents(tnum, events));

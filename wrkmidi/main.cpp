@@ -1,8 +1,8 @@
 // wrkmidi: writes a work file as a Standard MIDI File.
 #include "common/console.hpp"
 #include "common/converter.hpp"
-#include "workfile/loop.hpp"
 #include "common/options.hpp"
+#include "workfile/loop.hpp"
 #include "workfile/maps.hpp"
 #include "wrkmidi/song.hpp"
 
@@ -10,7 +10,8 @@ namespace {
 
 constexpr common::ConverterForm kForm = {
     {
-        "wrkmidi", "Quimbala (TM) Release 2.0 .WRK ===> .MID File Conversion Utility",
+        "wrkmidi",
+        "Quimbala (TM) Release 2.0 .WRK ===> .MID File Conversion Utility",
         "usage: wrkmidi [-d division] [work-file [midi-file]]\n"
         "       wrkmidi --help | --version\n",
         "Writes a Quimbala 2.0 work file (.WRK) as a Standard MIDI File (.MID) of\n"

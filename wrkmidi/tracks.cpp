@@ -21,9 +21,8 @@ constexpr std::uint8_t kLargestData = 127;
 // How an event of each kind (the high four bits of its status) reaches the track.
 enum class Way : std::uint8_t { NoKind, Note, OneData, TwoData, System };
 constexpr Way kWayOf[16] = {
-    Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::NoKind,
-    Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::Note,    Way::TwoData, Way::TwoData,
-    Way::OneData, Way::OneData, Way::TwoData, Way::System,
+    Way::NoKind, Way::NoKind, Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::NoKind,
+    Way::NoKind, Way::Note,   Way::TwoData, Way::TwoData, Way::OneData, Way::OneData, Way::TwoData, Way::System,
 };
 
 // The data byte as a MIDI file holds it.

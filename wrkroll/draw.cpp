@@ -162,8 +162,9 @@ void tellReducedScale(const Roll& roll)
     std::string asked, drawn;
     appendLength(asked, l.asked.length(roll.survey.endTick));
     appendLength(drawn, l.scale.num * roll.settings.division * kPixel / l.scale.den);
-    common::err().print("wrkroll: the roll would be %s pixels wide, more than %u: drawn at %s pixels per quarter note\n",
-                        asked, kWidestRoll / kPixel, drawn);
+    common::err().print(
+        "wrkroll: the roll would be %s pixels wide, more than %u: drawn at %s pixels per quarter note\n", asked,
+        kWidestRoll / kPixel, drawn);
 }
 
 }  // namespace
@@ -196,7 +197,8 @@ void planRoll(Roll& roll)
 void drawHead(Roll& roll)
 {
     const Layout& l = roll.layout;
-    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
+    std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
     attribute(head, "width", l.width);
     attribute(head, "height", l.height);
     head += " viewBox=\"0 0 ";

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "wrkroll/options.hpp"
 #include "workfile/survey.hpp"
+#include "wrkroll/options.hpp"
 
 namespace wrkroll {
 
@@ -21,8 +21,8 @@ inline constexpr std::uint64_t kWidestRoll = 1'000'000 * kPixel;
 
 inline constexpr std::uint64_t kRowHeight = 6 * kPixel;  // one semitone
 inline constexpr int kRowsAround = 2;                    // free rows below the lowest key and above the highest
-inline constexpr std::uint64_t kRollLeft = 40 * kPixel;   // room for the octave names
-inline constexpr std::uint64_t kRollTop = 60 * kPixel;    // room for the title, the tempi and the measure numbers
+inline constexpr std::uint64_t kRollLeft = 40 * kPixel;  // room for the octave names
+inline constexpr std::uint64_t kRollTop = 60 * kPixel;   // room for the title, the tempi and the measure numbers
 inline constexpr std::uint64_t kRightMargin = 24 * kPixel;
 inline constexpr std::uint64_t kLegendGap = 20 * kPixel;  // between the roll and the legend
 inline constexpr std::uint64_t kLegendRow = 16 * kPixel;
@@ -43,11 +43,11 @@ struct Scale {
 
 struct Layout {
     Scale scale;
-    Scale asked;             // the command line's scale, where the roll was reduced
+    Scale asked;  // the command line's scale, where the roll was reduced
     bool reduced = false;
-    bool hasRoll = false;    // a song without notes has no roll
-    int lowRow = 0;          // the key of the lowest row drawn (may be below 0)
-    int highRow = 0;         // the key of the highest row drawn (may be above 255)
+    bool hasRoll = false;  // a song without notes has no roll
+    int lowRow = 0;        // the key of the lowest row drawn (may be below 0)
+    int highRow = 0;       // the key of the highest row drawn (may be above 255)
     std::uint64_t rollWidth = 0;
     std::uint64_t rollHeight = 0;
     std::uint64_t legendTop = 0;

@@ -12,7 +12,8 @@ constexpr std::string_view kTitle = "Quimbala (TM) Release 2.0 .WRK ===> .SVG Pi
 
 constexpr common::ConverterForm kForm = {
     {
-        "wrkroll", kTitle,
+        "wrkroll",
+        kTitle,
         "usage: wrkroll [-q pixels] [-d division] [work-file [svg-file]]\n"
         "       wrkroll --help | --version\n",
         "Draws a Quimbala 2.0 work file (.WRK) as a piano roll in SVG (.SVG), a\n"
@@ -64,7 +65,8 @@ int main(int argc, char** argv)
         common::failConversion(conversion, workfile::kNotAWorkFile, "");
 
     wrkroll::Roll roll(conversion, settings);
-    if (workfile::surveySong(conversion.source, roll.survey, workfile::EventCuts::Tell) == workfile::RecordsEnd::Truncated)
+    if (workfile::surveySong(conversion.source, roll.survey, workfile::EventCuts::Tell) ==
+        workfile::RecordsEnd::Truncated)
         common::sourceEndedEarly(conversion, workfile::kTruncatedFile);
     wrkroll::planRoll(roll);
     wrkroll::drawHead(roll);

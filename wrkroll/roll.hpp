@@ -10,9 +10,9 @@
 
 #include "common/binfile.hpp"
 #include "common/converter.hpp"
+#include "workfile/survey.hpp"
 #include "wrkroll/layout.hpp"
 #include "wrkroll/options.hpp"
-#include "workfile/survey.hpp"
 
 namespace wrkroll {
 
@@ -37,9 +37,9 @@ struct Roll {
     Settings settings;
     Survey survey;
     Layout layout;
-    std::string title;               // the work file's name, as XML text
+    std::string title;  // the work file's name, as XML text
     common::OutFile svg;
-    workfile::TrackCursor cursor{survey};  // the legend row of each track events record drawn
+    workfile::TrackCursor cursor{survey};   // the legend row of each track events record drawn
     std::array<Piece, 256> rowOfKey;        // `" y="..." width="`: the y of each key's row
     std::array<Piece, 128> restOfVelocity;  // `" height="..." opacity="..."/>` and the line end
 };

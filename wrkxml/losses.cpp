@@ -31,8 +31,7 @@ void reportLosses(const Losses& losses)
     for (std::size_t k = 0; k < kLossKinds; ++k) {
         std::uint64_t n = losses.counts[k];
         if (n > 0)
-            common::err().print(common::format<"wrkxml: %lu %s\n">, n,
-                                n == 1 ? kLossLines[k].one : kLossLines[k].many);
+            common::err().print(common::format<"wrkxml: %lu %s\n">, n, n == 1 ? kLossLines[k].one : kLossLines[k].many);
     }
 }
 

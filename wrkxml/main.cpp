@@ -10,7 +10,8 @@ namespace {
 
 constexpr common::ConverterForm kForm = {
     {
-        "wrkxml", "Quimbala (TM) Release 2.0 .WRK ===> MusicXML Score Utility",
+        "wrkxml",
+        "Quimbala (TM) Release 2.0 .WRK ===> MusicXML Score Utility",
         "usage: wrkxml [-d division] [-g grid] [work-file [musicxml-file]]\n"
         "       wrkxml --help | --version\n",
         "Writes the notes of a Quimbala 2.0 work file (.WRK) as a MusicXML 4.0\n"

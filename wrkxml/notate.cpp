@@ -54,7 +54,7 @@ bool nextInTime(const StaffWork& work, std::array<std::size_t, kVoicesPerStaff>&
 // The accidental of every note of the staff's pieces, the notes taken in time order.
 void markAccidentals(const Score& score, StaffWork& work, const std::array<bool, kVoicesPerStaff>& sounding)
 {
-    std::array<int, kOctaves * keysig::kLetterCount> inForce = score.texts.keyAlters;
+    std::array<int, kOctaves* keysig::kLetterCount> inForce = score.texts.keyAlters;
     std::array<std::size_t, kVoicesPerStaff> at{};
     for (std::size_t v = 0; v < kVoicesPerStaff; ++v) {
         work.accidentals[v].clear();

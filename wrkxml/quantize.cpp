@@ -141,7 +141,8 @@ void sortNotes(Part& part)
         while (next < notes.size() && notes[next].start == notes[run].start)
             ++next;
         if (next - run > kShortRun) {
-            std::sort(notes.begin() + static_cast<std::ptrdiff_t>(run), notes.begin() + static_cast<std::ptrdiff_t>(next), byAll);
+            std::sort(notes.begin() + static_cast<std::ptrdiff_t>(run),
+                      notes.begin() + static_cast<std::ptrdiff_t>(next), byAll);
             continue;
         }
         for (std::size_t k = run + 1; k < next; ++k)

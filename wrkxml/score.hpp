@@ -6,8 +6,8 @@
 #pragma once
 
 #include <array>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -113,29 +113,29 @@ inline constexpr int kVoicesPerStaff = 4;
 // The part being made: its raw notes, then its grid, notes and voices.
 struct Part {
     std::size_t row = 0;
-    std::vector<workfile::st_event_20> events;    // its notes as read
-    std::unordered_map<std::uint64_t, std::uint8_t> grids;  // points of a quarter (measure x 1024 + quarter), 4 when absent
+    std::vector<workfile::st_event_20> events;  // its notes as read
+    std::unordered_map<std::uint64_t, std::uint8_t>
+        grids;  // points of a quarter (measure x 1024 + quarter), 4 when absent
     std::vector<Note> notes;
     bool drums = false;
     int staves = 1;
-    bool bassClef = false;  // of a single staff
+    bool bassClef = false;                                                // of a single staff
     std::vector<std::array<std::vector<Chord>, kVoicesPerStaff>> voices;  // by staff
-    Arena instrumentTexts;                // of a drum part
-    std::array<Fragment, kKeys> instruments;  // "<instrument .../>" by key
+    Arena instrumentTexts;                                                // of a drum part
+    std::array<Fragment, kKeys> instruments;                              // "<instrument .../>" by key
 };
 
 // A written note or rest: a part of a chord (or of a rest) within a measure.
 struct Piece {
     std::uint64_t position;  // from the start of the song
     std::uint64_t length;
-    const Chord* chord;      // null for a rest
-    std::uint8_t type;       // log2 of its written value in 128ths (whole: 7)
+    const Chord* chord;  // null for a rest
+    std::uint8_t type;   // log2 of its written value in 128ths (whole: 7)
     bool dot = false;
     bool triplet = false;
     bool tupletStart = false;
     bool tupletStop = false;
 };
-
 
 // A key as the score spells it; `at` indexes the accidentals in force (octave x 7 + letter).
 struct Pitch {
@@ -152,16 +152,16 @@ inline constexpr std::size_t kNoteRoom = 1024;
 // note is then a handful of copies.
 struct Texts {
     Arena arena;
-    std::array<Pitch, kKeys> pitch;                  // by key, in the score's key
-    std::array<Fragment, kKeys> pitched;             // "<pitch>...</pitch>" by key
-    std::array<Fragment, kKeys> unpitched;           // "<unpitched>...</unpitched>" by key
-    std::array<Fragment, 2> noteStart;               // "<note>", "<note><chord/>"
-    Fragment restStart;                              // "<note><rest/>"
-    Fragment noteDuration;                           // "<duration>"
-    std::array<Fragment, 4> durationEnd;             // "</duration>" and the ties: stop x 2 + start
+    std::array<Pitch, kKeys> pitch;                                    // by key, in the score's key
+    std::array<Fragment, kKeys> pitched;                               // "<pitch>...</pitch>" by key
+    std::array<Fragment, kKeys> unpitched;                             // "<unpitched>...</unpitched>" by key
+    std::array<Fragment, 2> noteStart;                                 // "<note>", "<note><chord/>"
+    Fragment restStart;                                                // "<note><rest/>"
+    Fragment noteDuration;                                             // "<duration>"
+    std::array<Fragment, 4> durationEnd;                               // "</duration>" and the ties: stop x 2 + start
     std::array<Fragment, std::size_t{2} * kVoicesPerStaff + 1> voice;  // "<voice>n</voice>" by voice number
-    std::array<Fragment, 2 * kTypes> type;           // "<type>...</type>" and "<dot/>": type x 2 + dot
-    std::array<Fragment, 4> accidental;              // none, flat, natural, sharp
+    std::array<Fragment, 2 * kTypes> type;  // "<type>...</type>" and "<dot/>": type x 2 + dot
+    std::array<Fragment, 4> accidental;     // none, flat, natural, sharp
     // Time modification, staff, notations and "</note>": by triplet, staff
     // (0 for a part of one staff) and the notations' bits (tie stop 8, tie
     // start 4, tuplet start 2, tuplet stop 1).
@@ -183,12 +183,12 @@ struct Score {
 
     common::Conversion& conversion;  // the work file (source) and the score (target)
     Settings settings;
-    std::uint64_t divisions;          // per quarter note
+    std::uint64_t divisions;  // per quarter note
     workfile::Survey survey;
     workfile::TrackCursor cursor{survey};
     common::OutFile out;
-    std::vector<bool> isPart;         // by the survey's rows: those with notes
-    std::uint64_t endDiv = 0;         // where the last quantized note ends
+    std::vector<bool> isPart;  // by the survey's rows: those with notes
+    std::uint64_t endDiv = 0;  // where the last quantized note ends
     std::uint64_t lastMeasure = 1;
     Texts texts;
     StaffWork work;

@@ -59,9 +59,8 @@ void placeNote(Score& score, std::array<std::vector<Chord>, kVoicesPerStaff>& vo
             voice.push_back({note.start, note.end, {note.key}});
             return;
         }
-    auto latest = std::max_element(voices.begin(), voices.end(), [](const auto& a, const auto& b) {
-        return a.back().start < b.back().start;
-    });
+    auto latest = std::max_element(voices.begin(), voices.end(),
+                                   [](const auto& a, const auto& b) { return a.back().start < b.back().start; });
     Chord& chord = latest->back();
     if (holds(chord, note.key))
         return score.losses.add(Loss::KeyTwice);

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "keysig/keysig.hpp"
-#include "xml/text.hpp"
 #include "wrkxml/score.hpp"
+#include "xml/text.hpp"
 
 namespace wrkxml {
 
@@ -64,7 +64,8 @@ void putScorePart(Score& score, std::size_t index, const TrackRow& row)
     std::string o, id = partId(index), name = partName(score, row);
     o += "<score-part id=\"" + id + "\"><part-name>" + name + "</part-name>\n";
     if (!isDrumRow(row)) {
-        o += "<score-instrument id=\"" + id + "-I1\"><instrument-name>" + name + "</instrument-name></score-instrument>\n";
+        o += "<score-instrument id=\"" + id + "-I1\"><instrument-name>" + name +
+             "</instrument-name></score-instrument>\n";
         putMidi(o, id + "-I1", row, -1);
     } else {
         for (unsigned key = 0; key < row.keys.size(); ++key)
@@ -88,10 +89,11 @@ void putTime(std::string& o, const Meter& meter)
 void putFirstAttributes(Score& score, const Part& part, const Bar& bar)
 {
     std::string o = "<attributes><divisions>" + number(score.divisions) + "</divisions><key><fifths>" +
-         std::to_string(keysig::signatureOfKey(keyIndexOf(score))) + "</fifths><mode>major</mode></key>";
+                    std::to_string(keysig::signatureOfKey(keyIndexOf(score))) + "</fifths><mode>major</mode></key>";
     putTime(o, bar.meter);
     if (part.staves > 1)
-        o += "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\"><sign>F</sign><line>4</line></clef>";
+        o += "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef><clef "
+             "number=\"2\"><sign>F</sign><line>4</line></clef>";
     else if (part.drums)
         o += "<clef><sign>percussion</sign></clef>";
     else if (part.bassClef)
@@ -125,8 +127,9 @@ std::vector<Mark> tempoMarks(Score& score, const Bars& bars, const Part& part, s
 void putTempo(Score& score, const Part& part, const Bar& bar, const Mark& mark)
 {
     std::string bpm = number(mark.bpm);
-    std::string o = "<direction placement=\"above\"><direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>" +
-         bpm + "</per-minute></metronome></direction-type>";
+    std::string o =
+        "<direction placement=\"above\"><direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>" + bpm +
+        "</per-minute></metronome></direction-type>";
     if (mark.position > bar.startDiv)
         o += "<offset sound=\"yes\">" + number(mark.position - bar.startDiv) + "</offset>";
     if (part.staves > 1)
@@ -163,13 +166,14 @@ void writeHead(Score& score)
 {
     MeasureMap map(score.survey.meter, score.settings.division);
     score.losses.add(Loss::NotAMeter, map.leftOut());
-    put(score.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
-         "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
-         "<score-partwise version=\"4.0\">\n<work><work-title>" +
-         titleOf(score) +
-         "</work-title></work>\n<identification><encoding><software>wrkxml</software></encoding></identification>\n"
-         "<part-list>\n");
+    put(score.out,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+        "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
+        "<score-partwise version=\"4.0\">\n<work><work-title>" +
+            titleOf(score) +
+            "</work-title></work>\n<identification><encoding><software>wrkxml</software></encoding></identification>\n"
+            "<part-list>\n");
     std::size_t index = 0;
     for (std::size_t row = 0; row < score.survey.tracks.size(); ++row)
         if (score.isPart[row])

@@ -26,7 +26,8 @@ bool giveSanitizerStatus(const char* variable)
 }
 
 // Set before any test starts, so that children, shells and the programs they start all inherit it.
-[[maybe_unused]] const bool sanitizerStatusGiven = giveSanitizerStatus("ASAN_OPTIONS") && giveSanitizerStatus("UBSAN_OPTIONS");
+[[maybe_unused]] const bool sanitizerStatusGiven =
+    giveSanitizerStatus("ASAN_OPTIONS") && giveSanitizerStatus("UBSAN_OPTIONS");
 
 }  // namespace
 
