@@ -1,17 +1,13 @@
 // The lines that tell what a work file could not hold, one per kind of loss.
-#include "common/console.hpp"
+#include <array>
+
 #include "midiwrk/song.hpp"
 
 namespace midiwrk {
 
 namespace {
 
-struct LossLine {
-    const char* one;   // after the count 1
-    const char* many;  // after any other count
-};
-
-constexpr LossLine kLossLines[kLossKinds] = {
+constexpr std::array<common::LossLine, kLossKinds> kLossLines = {{
     {"track beyond the 256 a work file holds left out", "tracks beyond the 256 a work file holds left out"},
     {"track name longer than 79 bytes cut to 79", "track names longer than 79 bytes cut to 79"},
     {"note without an end, ended at its track's end", "notes without an end, ended at their track's end"},
@@ -32,17 +28,13 @@ constexpr LossLine kLossLines[kLossKinds] = {
     {"sysex message longer than 65535 bytes left out", "sysex messages longer than 65535 bytes left out"},
     {"text, lyric, marker, cue point, copyright or other meta event left out",
      "text, lyric, marker, cue point, copyright or other meta events left out"},
-};
+}};
 
 }  // namespace
 
 void reportLosses(const Losses& losses)
 {
-    for (std::size_t k = 0; k < kLossKinds; ++k) {
-        std::uint32_t n = losses.counts[k];
-        if (n > 0)
-            common::err().print(common::format<"midiwrk: %u %s\n">, n, n == 1 ? kLossLines[k].one : kLossLines[k].many);
-    }
+    common::reportLosses("midiwrk", kLossLines, losses);
 }
 
 }  // namespace midiwrk

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/converter.hpp"
+#include "common/losses.hpp"
 #include "smf/read.hpp"
 #include "workfile/sink.hpp"
 
@@ -40,11 +41,7 @@ enum class Loss {
 };
 inline constexpr std::size_t kLossKinds = static_cast<std::size_t>(Loss::MetaLeftOut) + 1;
 
-struct Losses {
-    std::array<std::uint32_t, kLossKinds> counts{};
-    void add(Loss kind, std::uint32_t n = 1) { counts[static_cast<std::size_t>(kind)] += n; }
-    std::uint32_t of(Loss kind) const { return counts[static_cast<std::size_t>(kind)]; }
-};
+using Losses = common::LossCounts<Loss, kLossKinds>;
 
 // What a work file holds at most.
 inline constexpr std::uint32_t kMaxTracks = 256;

@@ -1,17 +1,13 @@
 // The lines that tell what a MIDI file could not hold, one per kind of loss.
-#include "common/console.hpp"
+#include <array>
+
 #include "wrkmidi/song.hpp"
 
 namespace wrkmidi {
 
 namespace {
 
-struct LossLine {
-    const char* one;   // after the count 1
-    const char* many;  // after any other count
-};
-
-constexpr LossLine kLossLines[kLossKinds] = {
+constexpr std::array<common::LossLine, kLossKinds> kLossLines = {{
     {"tempo entry of bpm 0 left out", "tempo entries of bpm 0 left out"},
     {"tempo entry beyond tick 268435455 left out", "tempo entries beyond tick 268435455 left out"},
     {"meter entry with a numerator of 0 or a denominator code above 5 left out",
@@ -25,17 +21,13 @@ constexpr LossLine kLossLines[kLossKinds] = {
     {"system event left out", "system events left out"},
     {"event with a status below 0x90 left out", "events with a status below 0x90 left out"},
     {"event with a data byte above 127 written as 127", "events with a data byte above 127 written as 127"},
-};
+}};
 
 }  // namespace
 
 void reportLosses(const Losses& losses)
 {
-    for (std::size_t k = 0; k < kLossKinds; ++k) {
-        std::uint32_t n = losses.counts[k];
-        if (n > 0)
-            common::err().print(common::format<"wrkmidi: %u %s\n">, n, n == 1 ? kLossLines[k].one : kLossLines[k].many);
-    }
+    common::reportLosses("wrkmidi", kLossLines, losses);
 }
 
 }  // namespace wrkmidi

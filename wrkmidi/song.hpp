@@ -13,6 +13,7 @@
 
 #include "common/binfile.hpp"
 #include "common/converter.hpp"
+#include "common/losses.hpp"
 #include "smf/write.hpp"
 #include "workfile/read.hpp"
 #include "workfile/survey.hpp"
@@ -37,11 +38,7 @@ enum class Loss {
 };
 inline constexpr std::size_t kLossKinds = static_cast<std::size_t>(Loss::DataByteClamped) + 1;
 
-struct Losses {
-    std::array<std::uint32_t, kLossKinds> counts{};
-    void add(Loss kind, std::uint32_t n = 1) { counts[static_cast<std::size_t>(kind)] += n; }
-    std::uint32_t of(Loss kind) const { return counts[static_cast<std::size_t>(kind)]; }
-};
+using Losses = common::LossCounts<Loss, kLossKinds>;
 
 struct Song {
     Song(common::Conversion& c, std::uint16_t d) : conversion(c), division(d)

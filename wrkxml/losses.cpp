@@ -1,17 +1,13 @@
 // The lines that tell what the score could not hold, one per kind of loss.
-#include "common/console.hpp"
+#include <array>
+
 #include "wrkxml/score.hpp"
 
 namespace wrkxml {
 
 namespace {
 
-struct LossLine {
-    const char* one;   // after the count 1
-    const char* many;  // after any other count
-};
-
-constexpr LossLine kLossLines[kLossKinds] = {
+constexpr std::array<common::LossLine, kLossKinds> kLossLines = {{
     {"event that is no note left out", "events that are no notes left out"},
     {"note of a key below 12 or above 127 left out", "notes of a key below 12 or above 127 left out"},
     {"note joined a chord to fit four voices", "notes joined a chord to fit four voices"},
@@ -22,17 +18,13 @@ constexpr LossLine kLossLines[kLossKinds] = {
      "meter entries with a numerator of 0 or a denominator code above 5 left out"},
     {"tempo entry of bpm 0 left out", "tempo entries of bpm 0 left out"},
     {"tempo entry after the last measure left out", "tempo entries after the last measure left out"},
-};
+}};
 
 }  // namespace
 
 void reportLosses(const Losses& losses)
 {
-    for (std::size_t k = 0; k < kLossKinds; ++k) {
-        std::uint64_t n = losses.counts[k];
-        if (n > 0)
-            common::err().print(common::format<"wrkxml: %lu %s\n">, n, n == 1 ? kLossLines[k].one : kLossLines[k].many);
-    }
+    common::reportLosses("wrkxml", kLossLines, losses);
 }
 
 }  // namespace wrkxml

@@ -15,6 +15,7 @@
 
 #include "common/binfile.hpp"
 #include "common/converter.hpp"
+#include "common/losses.hpp"
 #include "keysig/keysig.hpp"
 #include "workfile/maps.hpp"
 #include "workfile/survey.hpp"
@@ -38,10 +39,7 @@ struct Settings {
 enum class Loss { NotANote, KeyAbove127, JoinedChord, KeyTwice, KeyAbove11, NotAMeter, TempoOfBpm0, TempoAfterEnd };
 inline constexpr std::size_t kLossKinds = static_cast<std::size_t>(Loss::TempoAfterEnd) + 1;
 
-struct Losses {
-    std::array<std::uint64_t, kLossKinds> counts{};
-    void add(Loss kind, std::uint64_t n = 1) { counts[static_cast<std::size_t>(kind)] += n; }
-};
+using Losses = common::LossCounts<Loss, kLossKinds>;
 
 // The measures in both units: 32nds of a tick (the work file's times) and
 // divisions (the score's). Every measure is a whole number of divisions.
