@@ -21,15 +21,6 @@ using namespace fixtures;
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // ---- a work file as lines, read from its bytes without the project's reader
 
 std::uint32_t le(const std::string& s, std::size_t at, unsigned width)
@@ -213,6 +204,15 @@ const std::string kBanner = "\nQuimbala (TM) Release 2.0 .MID ===> .WRK File Con
 TEST_F(MidiWrk, Records)
 {
     const std::string longName(100, 'n');
+    // Events at ticks 2, 6, 9, 10 and a note from 11 to 18, at 480 ticks to the quarter.
+    const std::string atDivision480 = midiFile(1, 480,
+                                               {Track()
+                                                    .event(2, {0xB0, 7, 1})
+                                                    .event(4, {0xB0, 7, 2})
+                                                    .event(3, {0xB0, 7, 3})
+                                                    .event(1, {0xB0, 7, 4})
+                                                    .noteOn(1, 0, 60, 90)
+                                                    .noteOff(7, 0, 60)});
     const struct {
         const char* what;
         std::string midi;
@@ -233,28 +233,14 @@ TEST_F(MidiWrk, Records)
          oneTrack(songStart(10, {{0, 120}}, {{1, 3, 2}}), {{0, 0x90, 60, 100, 120}}, "Piano"),
          "midiwrk: 1 " + kMeta + " left out\n"},
         {"times rescaled from the absolute tick, halves up",
-         midiFile(1, 480,
-                  {Track()
-                       .event(2, {0xB0, 7, 1})
-                       .event(4, {0xB0, 7, 2})
-                       .event(3, {0xB0, 7, 3})
-                       .event(1, {0xB0, 7, 4})
-                       .noteOn(1, 0, 60, 90)
-                       .noteOff(7, 0, 60)}),
+         atDivision480,
          {"-d", "120"},
          oneTrack(
              songStart(0),
              {{1, 0xB0, 7, 1, 0}, {2, 0xB0, 7, 2, 0}, {2, 0xB0, 7, 3, 0}, {3, 0xB0, 7, 4, 0}, {3, 0x90, 60, 90, 2}}),
          ""},
         {"the file's own division rescales nothing",
-         midiFile(1, 480,
-                  {Track()
-                       .event(2, {0xB0, 7, 1})
-                       .event(4, {0xB0, 7, 2})
-                       .event(3, {0xB0, 7, 3})
-                       .event(1, {0xB0, 7, 4})
-                       .noteOn(1, 0, 60, 90)
-                       .noteOff(7, 0, 60)}),
+         atDivision480,
          {"-d", "480"},
          oneTrack(
              songStart(0),

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <unistd.h>
 
 #include "fixtures/work.hpp"
@@ -19,15 +18,6 @@ using namespace testsupport;
 namespace {
 
 // ---- the two readers, both writing midicsv's lines
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 std::vector<std::string> readByMidicsv(const std::string& path)
 {

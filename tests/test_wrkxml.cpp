@@ -78,15 +78,6 @@ std::string xmllintSchema(const std::string& path)
     return r.status == 0 ? "" : r.out;
 }
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 class WrkXml : public ::testing::Test {
 protected:
     // Converts the work file; after a complete run, the score read back

@@ -142,6 +142,15 @@ bool sanitizerReported(const std::string& err)
 
 namespace testsupport {
 
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 std::string crlf(const std::string& text)
 {
     std::string out;

@@ -68,6 +68,9 @@ namespace testsupport {
 // Text written with LF line ends as the programs write it, with CR LF.
 std::string crlf(const std::string& text);
 
+// The text's lines, without their LF.
+std::vector<std::string> linesOf(const std::string& text);
+
 // The version that the project's CMakeLists.txt declares.
 std::string projectVersion();
 
