@@ -43,14 +43,13 @@ inline constexpr std::size_t kLossKinds = static_cast<std::size_t>(Loss::MetaLef
 
 using Losses = common::LossCounts<Loss, kLossKinds>;
 
-// What a work file holds at most.
-inline constexpr std::uint32_t kMaxTracks = 256;
-inline constexpr std::uint32_t kMaxSysex = 256;
-inline constexpr std::uint32_t kMaxEventsPerRecord = 65535;
-inline constexpr std::uint32_t kMaxDuration = 65535;
-inline constexpr std::uint32_t kMaxMeasure = 65535;
-inline constexpr std::size_t kMaxSysexLength = 65535;
-inline constexpr std::size_t kMaxNameLength = 79;
+using workfile::kMaxDuration;
+using workfile::kMaxEventsPerRecord;
+using workfile::kMaxMeasure;
+using workfile::kMaxNameLength;
+using workfile::kMaxSysex;
+using workfile::kMaxSysexLength;
+using workfile::kMaxTracks;
 
 // MIDI ticks to work-file ticks: round(t x num / den), halves up, exact for
 // any t; a time beyond every reach gives kBeyondReach.

@@ -36,6 +36,18 @@ inline constexpr std::uint8_t kTrackSelected = 1;
 inline constexpr std::uint8_t kTrackFlag2 = 2;
 inline constexpr std::uint8_t kTrackFlag4 = 4;
 
+// What a song of the sequencer holds at most: tracks and sysex buffers, a
+// name's characters; and what the uint16 counts, durations and measure
+// numbers of its records reach.
+inline constexpr std::uint32_t kMaxTracks = 256;
+inline constexpr std::uint32_t kMaxSysex = 256;
+inline constexpr std::size_t kMaxNameLength = 79;
+inline constexpr std::uint32_t kMaxCount = 65535;
+inline constexpr std::uint32_t kMaxEventsPerRecord = kMaxCount;
+inline constexpr std::size_t kMaxSysexLength = kMaxCount;
+inline constexpr std::uint32_t kMaxDuration = 65535;
+inline constexpr std::uint32_t kMaxMeasure = 65535;
+
 // An Lstring holds at most 255 characters; buffers add one for the terminator.
 inline constexpr std::size_t kMaxLstring = 255;
 using LstringBuffer = char[kMaxLstring + 1];

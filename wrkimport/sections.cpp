@@ -125,7 +125,7 @@ void readVarsLine(AsciiReader& r, st_varsA& vars)
 // from 2^31 on) keeps its low 16 bits, as the compiler's negative lengths do.
 std::uint16_t noteLength(AsciiReader& r, std::uint32_t length)
 {
-    constexpr std::uint32_t kLongest = 65535;
+    constexpr std::uint32_t kLongest = workfile::kMaxDuration;
     constexpr std::uint32_t kFirstNegative = 0x80000000u;
     if (length <= kLongest || length >= kFirstNegative)
         return low16(length);

@@ -14,7 +14,7 @@
 namespace wrkimport {
 
 // A counted section keeps at most this many entries: the work file's uint16 counts.
-inline constexpr std::uint32_t kMaxEntries = 65535;
+inline constexpr std::uint32_t kMaxEntries = workfile::kMaxCount;
 
 using workfile::RecordSink;
 
