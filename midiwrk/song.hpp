@@ -90,10 +90,17 @@ struct Survey {
     std::vector<TimedSysex> sysex;
 };
 
-// One MIDI event of the track being held, times in MIDI ticks; a note has its end.
+// A time in work-file ticks as a held event keeps it: the tick TimeScale
+// gives, at most UINT32_MAX. An event past kTimeMask is left out and a length
+// past kMaxDuration is cut, so that one stands for every later time.
+using HeldTicks = std::uint32_t;
+HeldTicks heldTicks(const TimeScale& scale, std::uint64_t midiTicks);
+
+// One MIDI event of the track being held, its times already in work-file
+// ticks; a note has its end.
 struct HeldEvent {
-    std::uint64_t start;
-    std::uint64_t end;
+    HeldTicks start;
+    HeldTicks end;
     std::uint32_t nextOpen;  // the next unended note of its channel and key
     std::uint8_t stat;
     std::uint8_t data[2];
@@ -110,14 +117,13 @@ struct HeldTrack {
     std::array<std::uint32_t, kOpenSlots> firstOpen;
     std::array<std::uint32_t, kOpenSlots> lastOpen;
     bool haveNotes = true;
-    std::uint16_t channels = 0;  // a bit for each channel its events use
-    bool haveChannelEvent = false;
+    std::uint16_t channels = 0;  // a bit for each channel its events use; none without channel events
     bool haveName1 = false;
     bool haveName2 = false;
     std::string name1;
     std::string name2;
     std::uint32_t metaEvents = 0;  // text and other meta events the work file cannot hold
-    std::uint64_t endTick = 0;     // of its End of Track, or its last event
+    HeldTicks endTick = 0;         // of its End of Track, or its last event
     bool ended = false;
 };
 

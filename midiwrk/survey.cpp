@@ -3,6 +3,8 @@
 // MIDI tick; the channel events are passed over.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "midiwrk/song.hpp"
 
 namespace midiwrk {
@@ -107,6 +109,11 @@ std::uint64_t TimeScale::ticks(std::uint64_t t) const
     if (whole >= kBeyondReach)
         return kBeyondReach;
     return whole * num + (2 * part * num + den) / (2 * den);
+}
+
+HeldTicks heldTicks(const TimeScale& scale, std::uint64_t midiTicks)
+{
+    return static_cast<HeldTicks>(std::min<std::uint64_t>(scale.ticks(midiTicks), UINT32_MAX));
 }
 
 void surveySong(Song& song)

@@ -36,7 +36,7 @@ void clearTrack(HeldTrack& t)
     }
     t.haveNotes = false;
     t.channels = 0;
-    t.haveChannelEvent = t.haveName1 = t.haveName2 = t.ended = false;
+    t.haveName1 = t.haveName2 = t.ended = false;
     t.name1.clear();
     t.name2.clear();
     t.metaEvents = 0;
@@ -62,20 +62,17 @@ void flushRecord(Song& song, std::uint16_t tnum)
 // The event at its work-file time; a note gets its converted length.
 void addEvent(Song& song, std::uint16_t tnum, const HeldEvent& e)
 {
-    std::uint64_t start = song.scale.ticks(e.start);
-    if (start > kTimeMask)
+    if (e.start > kTimeMask)
         return song.losses.add(Loss::EventBeyondReach);
-    std::uint64_t length = 0;
+    std::uint32_t length = 0;
     if ((e.stat & 0xF0) == kNoteOn) {
-        std::uint64_t end = song.scale.ticks(std::max(e.end, e.start));
-        length = end - start;
+        length = std::max(e.end, e.start) - e.start;
         if (length > kMaxDuration) {
             song.losses.add(Loss::NoteCut);
             length = kMaxDuration;
         }
     }
-    song.record.push_back(
-        {static_cast<std::uint32_t>(start), e.stat, {e.data[0], e.data[1]}, static_cast<std::uint16_t>(length)});
+    song.record.push_back({e.start, e.stat, {e.data[0], e.data[1]}, static_cast<std::uint16_t>(length)});
     if (song.record.size() == kMaxEventsPerRecord)
         flushRecord(song, tnum);
 }
@@ -124,7 +121,7 @@ void endOpenNotes(Song& song)
 void writeHeldTrack(Song& song)
 {
     HeldTrack& t = song.track;
-    if (!t.haveChannelEvent)
+    if (t.channels == 0)
         return song.losses.add(Loss::MetaLeftOut, t.metaEvents);
     endOpenNotes(song);
     std::string name1 = nameOf(song, t.name1);
@@ -148,16 +145,27 @@ public:
 private:
     HeldTrack& t() { return song.track; }
 
-    std::uint64_t channelTick(std::int16_t channel)
+    // The time of the event in work-file ticks; the events of one MIDI tick,
+    // which often come in runs, share one conversion.
+    HeldTicks workNow()
     {
-        t().haveChannelEvent = true;
+        std::uint64_t tick = now();
+        if (tick != lastTick_) {
+            lastTick_ = tick;
+            lastTicks_ = heldTicks(song.scale, tick);
+        }
+        return lastTicks_;
+    }
+
+    HeldTicks channelTick(std::int16_t channel)
+    {
         t().channels = static_cast<std::uint16_t>(t().channels | 1u << channel);
-        return now();
+        return workNow();
     }
 
     void add(std::uint8_t kind, std::int16_t channel, std::int16_t first, std::int16_t second)
     {
-        std::uint64_t tick = channelTick(channel);
+        HeldTicks tick = channelTick(channel);
         t().events.push_back({tick,
                               tick,
                               kNoEvent,
@@ -174,7 +182,7 @@ private:
     void Mf_onTrackEnd() override
     {
         if (!t().ended)
-            t().endTick = now();
+            t().endTick = workNow();
         writeHeldTrack(song);
     }
 
@@ -195,7 +203,7 @@ private:
 
     void Mf_onNoteOff(std::int16_t channel, std::int16_t key, std::int16_t) override
     {
-        std::uint64_t tick = channelTick(channel);
+        HeldTicks tick = channelTick(channel);
         std::size_t slot = openIndex(channel, key);
         std::uint32_t first = t().firstOpen[slot];
         if (first == kNoEvent)
@@ -216,7 +224,7 @@ private:
 
     void Mf_onEndOfTrack() override
     {
-        t().endTick = now();
+        t().endTick = workNow();
         t().ended = true;
     }
 
@@ -239,6 +247,10 @@ private:
     void Mf_onSmpte(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override { ++t().metaEvents; }
     void Mf_onSequencerSpecific(std::size_t, const smf::Byte*) override { ++t().metaEvents; }
     void Mf_onMetaMisc(std::int16_t, std::size_t, const smf::Byte*) override { ++t().metaEvents; }
+
+    // The last MIDI tick converted and its work-file ticks; tick 0 is 0 at every scale.
+    std::uint64_t lastTick_ = 0;
+    HeldTicks lastTicks_ = 0;
 };
 
 }  // namespace

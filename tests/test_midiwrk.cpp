@@ -310,6 +310,12 @@ TEST_F(MidiWrk, Records)
          {},
          oneTrack(songStart(0), {{0, 0x90, 60, 100, 30}, {30, 0xC0, 1, 0, 0}}),
          "midiwrk: 1 note without an end, ended at its track's end\n"},
+        {"a note that ends past every 32-bit tick is cut, and an event there left out",
+         midiFile(1, 1, {Track().noteOn(0, 0, 60, 100).noteOff(0x0FFFFFFF, 0, 60).event(0, {0xC0, 1})}),
+         {"-d", "32767"},
+         oneTrack(songStart(0), {{0, 0x90, 60, 100, 65535}}),
+         "midiwrk: 1 note longer than 65535 ticks cut to 65535\n"
+         "midiwrk: 1 event past tick 16777215 left out\n"},
         {"an event past tick 16777215 is left out",
          midiFile(1, 120, {Track().event(16777215, {0xC0, 1}).event(1, {0xC0, 2})}),
          {},
