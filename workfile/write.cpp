@@ -69,21 +69,25 @@ void encodeEvent(unsigned char* into, const st_event_20& event)
 
 void writeEvent(common::OutFile& stream, const st_event_20& event)
 {
-    encodeEvent(stream.room(kEventSize), event);
-    stream.advance(kEventSize);
+    unsigned char bytes[kEventSize];
+    encodeEvent(bytes, event);
+    stream.write(bytes, sizeof bytes);
 }
 
+// Encoded a batch at a time and written as one block, so that the stream
+// fills and sends its buffer exactly as with one write an event.
 void writeEvents(common::OutFile& stream, std::span<const st_event_20> events)
 {
-    constexpr std::size_t kBatch = common::OutFile::kBufferSize / kEventSize;
+    constexpr std::size_t kBatch = 512;
+    unsigned char bytes[kBatch * kEventSize];
     while (!events.empty()) {
         std::span<const st_event_20> batch = events.first(std::min(events.size(), kBatch));
-        unsigned char* into = stream.room(batch.size() * kEventSize);
+        unsigned char* into = bytes;
         for (const st_event_20& event : batch) {
             encodeEvent(into, event);
             into += kEventSize;
         }
-        stream.advance(batch.size() * kEventSize);
+        stream.write(bytes, batch.size() * kEventSize);
         events = events.subspan(batch.size());
     }
 }

@@ -23,7 +23,7 @@ void endRecord(common::OutFile& stream, std::uint64_t lengthAt);
 void writeQuimbalaHeader(common::OutFile& stream);
 
 void writeEvent(common::OutFile& stream, const st_event_20& event);
-// The events one after another, each batch encoded in place in the stream's buffer.
+// The events one after another, as writeEvent writes each.
 void writeEvents(common::OutFile& stream, std::span<const st_event_20> events);
 void writeMeter(common::OutFile& stream, const st_meter20& entry);
 void writeTempo(common::OutFile& stream, const st_tempo20& entry);
