@@ -1,9 +1,11 @@
-// Standard MIDI File to work file, in two passes over the MIDI file: the
-// survey gathers what stands before the tracks in a work file (the tempi,
-// time signatures, the key and the sysex messages, from every track); the
-// second pass holds one MIDI track's events at a time and writes its track
-// or, in format 0, one track per channel. The state of one run is a Song,
-// handed to each phase.
+// Standard MIDI File to work file. The survey gathers what stands before the
+// tracks in a work file (the tempi, time signatures, the key and the sysex
+// messages, from every track); the tracks are made by holding one MIDI
+// track's events at a time and writing its track or, in format 0, one track
+// per channel. One reading does both, the tracks' records going to a spill
+// file that is copied after the song records; where no spill can be written,
+// a first reading surveys and a second one writes the tracks. The state of
+// one run is a Song, handed to each phase.
 #pragma once
 
 #include <array>
@@ -127,12 +129,30 @@ struct HeldTrack {
     bool ended = false;
 };
 
+// An unnamed temporary file that holds the tracks' records while the song is read.
+struct Spill {
+    Spill() : writer(file) {}
+    ~Spill();
+    Spill(const Spill&) = delete;
+    Spill& operator=(const Spill&) = delete;
+
+    // False when no such file can be made.
+    bool open();
+
+    int fd = -1;
+    common::OutFile file;
+    workfile::WorkFileWriter writer;
+};
+
 struct Song {
     Song(common::Conversion& c, std::uint16_t d) : conversion(c), division(d), writer(fWrk)
     {
         fWrk.attach(c.target.fd());
         c.writer = &fWrk;
     }
+
+    // Where the tracks' records go: the spill during the one reading, else the work file.
+    workfile::WorkFileWriter& trackWriter() { return spilling ? spill.writer : writer; }
 
     common::Conversion& conversion;  // the MIDI file (source) and the work file (target)
     std::uint16_t division;          // of the work file
@@ -143,23 +163,28 @@ struct Song {
 
     Survey survey;
 
-    // The second pass.
+    // The tracks.
+    Spill spill;
+    bool spilling = false;
     HeldTrack track;
     std::uint32_t tracksWritten = 0;
     std::uint32_t eventRecords = 0;
     std::vector<workfile::st_event_20> record;  // the track events record being filled
 
-    Losses losses;
+    Losses losses;       // of the survey and the song records
+    Losses trackLosses;  // of the tracks, counted again when they are written again
 };
 
-// The reading's settings and the first pass over the MIDI file, to its end.
+// The reading's settings and the first reading of the MIDI file, to its end:
+// the survey, and the tracks into the spill when one can be made.
 void surveySong(Song& song);
 // The vars, tempo map, meter map and sysex buffer records, after the work file's header.
 void writeSongRecords(Song& song);
-// The second pass, from the start of the MIDI file: the tracks' records, then the end record.
+// The tracks' records, copied from the spill or else made by a second reading
+// from the start of the MIDI file, then the end record.
 void writeTracks(Song& song);
 // One line on standard error per kind of loss that occurred.
-void reportLosses(const Losses& losses);
+void reportLosses(const Song& song);
 
 // A reading that stopped: its message in midiwrk's words, and the run ends.
 [[noreturn]] void failReading(Song& song, const smf::MidiFailure& failure);
@@ -199,5 +224,34 @@ private:
     std::uint64_t now_ = 0;
     std::uint32_t last_ = 0;
 };
+
+// The hooks of the survey: the header, and while `surveying`, from every
+// track the tempi, time signatures, key signatures and sysex messages, each
+// at its MIDI tick. A second reading of the tracks takes the header alone.
+class Surveyor : public SourceHooks {
+public:
+    Surveyor(Song& s, bool surveying) : SourceHooks(s), surveying_(surveying) {}
+
+protected:
+    void Mf_onHeader(std::int16_t format, std::int16_t tracks, std::int16_t division) override;
+    void Mf_onTempo(std::uint32_t microseconds) override;
+    void Mf_onTimeSignature(std::int16_t numerator, std::int16_t denPower, std::int16_t, std::int16_t) override;
+    void Mf_onKeySignature(std::int16_t sharpsOrFlats, std::int16_t minor) override;
+    void Mf_onSysex(std::size_t length, const smf::Byte* data) override;
+    void Mf_onArbitrary(std::size_t length, const smf::Byte* data) override;
+
+private:
+    Survey& s() { return song.survey; }
+    void keepSysex(std::size_t length, const smf::Byte* data);
+
+    bool surveying_;
+};
+
+// Reads the MIDI file from where its source stands to its end with these
+// hooks. A header whose division gives no time ends the run, else a
+// reading that stopped does.
+void readMidi(Song& song, Surveyor& hooks);
+// The one reading: the survey, and the tracks into the spill.
+void readSongAndTracks(Song& song);
 
 }  // namespace midiwrk
