@@ -8,6 +8,7 @@
 // one run is a Song, handed to each phase.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -55,12 +56,20 @@ using workfile::kMaxTracks;
 
 // MIDI ticks to work-file ticks: round(t x num / den), halves up, exact for
 // any t; a time beyond every reach gives kBeyondReach.
+inline constexpr std::uint64_t kBeyondReach = std::uint64_t{1} << 32;
 struct TimeScale {
     std::uint64_t num = 1;
     std::uint64_t den = 1;
-    std::uint64_t ticks(std::uint64_t t) const;
+    // Inline, for the hooks that convert the time of every event.
+    std::uint64_t ticks(std::uint64_t t) const
+    {
+        std::uint64_t whole = t / den;
+        std::uint64_t part = t % den;
+        if (whole >= kBeyondReach)
+            return kBeyondReach;
+        return whole * num + (2 * part * num + den) / (2 * den);
+    }
 };
-inline constexpr std::uint64_t kBeyondReach = std::uint64_t{1} << 32;
 
 // A MIDI item of the survey at its MIDI tick.
 struct TimedTempo {
@@ -96,7 +105,10 @@ struct Survey {
 // gives, at most UINT32_MAX. An event past kTimeMask is left out and a length
 // past kMaxDuration is cut, so that one stands for every later time.
 using HeldTicks = std::uint32_t;
-HeldTicks heldTicks(const TimeScale& scale, std::uint64_t midiTicks);
+inline HeldTicks heldTicks(const TimeScale& scale, std::uint64_t midiTicks)
+{
+    return static_cast<HeldTicks>(std::min<std::uint64_t>(scale.ticks(midiTicks), UINT32_MAX));
+}
 
 // One MIDI event of the track being held, its times already in work-file
 // ticks; a note has its end.

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "midiwrk/song.hpp"
 
 namespace midiwrk {
@@ -54,20 +52,6 @@ bool canSeek(int fd)
 }
 
 }  // namespace
-
-std::uint64_t TimeScale::ticks(std::uint64_t t) const
-{
-    std::uint64_t whole = t / den;
-    std::uint64_t part = t % den;
-    if (whole >= kBeyondReach)
-        return kBeyondReach;
-    return whole * num + (2 * part * num + den) / (2 * den);
-}
-
-HeldTicks heldTicks(const TimeScale& scale, std::uint64_t midiTicks)
-{
-    return static_cast<HeldTicks>(std::min<std::uint64_t>(scale.ticks(midiTicks), UINT32_MAX));
-}
 
 void Surveyor::Mf_onHeader(std::int16_t format, std::int16_t, std::int16_t division)
 {
