@@ -273,6 +273,9 @@ void readTracks(Song& song, bool surveying)
     readMidi(song, reader);
 }
 
+// A quarter of the work file's buffer: more only adds to the peak memory.
+constexpr std::size_t kCopyBlock = common::OutFile::kBufferSize / 4;
+
 // The tracks' records from the spill, through the work file's buffer as if
 // written there; false when the spill could not be written, before anything
 // is copied. A spill that cannot be read back fails as the work file would.
@@ -281,7 +284,7 @@ bool copySpill(Song& song)
     Spill& spill = song.spill;
     if (!spill.file.flush() || ::lseek(spill.fd, 0, SEEK_SET) != 0)
         return false;
-    unsigned char block[common::OutFile::kBufferSize];
+    unsigned char block[kCopyBlock];
     for (;;) {
         ssize_t n = ::read(spill.fd, block, sizeof block);
         if (n == 0)
