@@ -184,7 +184,7 @@ struct Song {
     std::vector<workfile::st_event_20> record;  // the track events record being filled
 
     Losses losses;       // of the survey and the song records
-    Losses trackLosses;  // of the tracks, counted again when they are written again
+    Losses trackLosses;  // of the tracks, apart: a second reading of the tracks counts them anew
 };
 
 // The reading's settings and the first reading of the MIDI file, to its end:
