@@ -30,6 +30,9 @@ struct TrackRow {
     std::uint8_t lowKey = 255;
     std::uint8_t highKey = 0;
     std::uint32_t endTick = 0;               // where its last note ends
+    std::uint32_t lastStart = 0;             // the latest tick a note begins at
+    std::uint32_t lastTime = 0;              // of its last event in file order
+    bool inTimeOrder = true;                 // no event is earlier than the one before
     std::uint8_t firstChannel = kNoChannel;  // of its first note in file order
     std::uint8_t firstProgram = kNoProgram;  // of its first program change
     std::uint32_t notesOffChannel = 0;       // notes on another channel than the first note's
@@ -53,6 +56,7 @@ struct Survey {
     std::vector<std::string> sysexSent;
     std::uint32_t sysexNotSent = 0;
 
+    // The tracks' notes together.
     std::uint64_t notes = 0;
     std::uint8_t lowKey = 255;
     std::uint8_t highKey = 0;
