@@ -1,5 +1,5 @@
-// The second pass: each track becomes a track chunk, its events gathered
-// from the records it is made of. The events are taken in time order (stable); a note is a Note On and, `dur`
+// The second pass: each track becomes a track chunk, its events taken from
+// the records it is made of in time order (stable); a note is a Note On and, `dur`
 // ticks later, a Note Off. At one tick the Note Offs of notes that began
 // earlier come first, in the order of their Note Ons, then the events stored
 // at that tick, a zero-length note's Note Off right after its Note On.
@@ -31,11 +31,11 @@ std::uint8_t heldByte(std::uint8_t v)
     return std::min(v, kLargestData);
 }
 
-// The same; `clamped` tells whether it was above 127.
-std::uint8_t dataByte(std::uint8_t v, bool& clamped)
+// One loss for an event any of whose data bytes, or-ed into `bytes`, is above 127.
+void countClamped(Song& song, std::uint8_t bytes)
 {
-    clamped |= v > kLargestData;
-    return heldByte(v);
+    if (bytes > kLargestData)
+        song.losses.add(Loss::DataByteClamped);
 }
 
 std::uint8_t noteOff(const st_event_20& note)
@@ -47,26 +47,23 @@ void writeOffsUpTo(Song& song, std::uint32_t tick)
 {
     OffQueue& offs = song.pending;
     while (offs.dueBy(tick)) {
-        PendingOff next = offs.next();
-        const st_event_20& note = song.events[rankOf(next)];
-        song.track.channel(tickOf(next), noteOff(note), heldByte(note.data[0]), kNoteOffVelocity);
+        const PendingOff& next = offs.next();
+        song.track.channel(next.tick(), next.status, next.key, kNoteOffVelocity);
         offs.pop();
     }
 }
 
-void writeNote(Song& song, const st_event_20& e, std::uint32_t rank, bool& clamped)
+void writeNote(Song& song, const st_event_20& e, std::uint32_t rank)
 {
-    std::uint8_t key = dataByte(e.data[0], clamped);
-    std::uint8_t velocity = dataByte(e.data[1], clamped);
-    song.track.channel(e.time, e.stat, key, velocity);
+    std::uint8_t key = heldByte(e.data[0]);
+    song.track.channel(e.time, e.stat, key, heldByte(e.data[1]));
     if (e.dur == 0)
         return song.track.channel(e.time, noteOff(e), key, kNoteOffVelocity);
-    song.pending.push(pendingOff(e.time + e.dur, rank));
+    song.pending.push(pendingOff(e.time + e.dur, rank, noteOff(e), key));
 }
 
 void writeEvent(Song& song, const st_event_20& e, std::uint32_t rank)
 {
-    bool clamped = false;
     switch (kWayOf[e.stat >> 4]) {
     case Way::NoKind:
         return song.losses.add(Loss::NoKindOfEvent);
@@ -75,17 +72,15 @@ void writeEvent(Song& song, const st_event_20& e, std::uint32_t rank)
     case Way::Note:
         if (e.data[1] == 0)
             return song.losses.add(Loss::NoteOfVelocity0);
-        writeNote(song, e, rank, clamped);
-        break;
+        writeNote(song, e, rank);
+        return countClamped(song, e.data[0] | e.data[1]);
     case Way::OneData:
-        song.track.channel(e.time, e.stat, dataByte(e.data[0], clamped));
-        break;
+        song.track.channel(e.time, e.stat, heldByte(e.data[0]));
+        return countClamped(song, e.data[0]);
     case Way::TwoData:
-        song.track.channel(e.time, e.stat, dataByte(e.data[0], clamped), dataByte(e.data[1], clamped));
-        break;
+        song.track.channel(e.time, e.stat, heldByte(e.data[0]), heldByte(e.data[1]));
+        return countClamped(song, e.data[0] | e.data[1]);
     }
-    if (clamped)
-        song.losses.add(Loss::DataByteClamped);
 }
 
 void writeNames(Song& song, std::uint16_t tnum)
@@ -98,19 +93,37 @@ void writeNames(Song& song, std::uint16_t tnum)
         song.track.meta(0, smf::kText, name2);
 }
 
-void readEvents(Song& song, RecordBody& body, unsigned count)
+// The next event of the track in time order, after the Note Offs due by its time.
+void writeInOrder(Song& song, const st_event_20& e)
 {
-    readEvents(body, count, [&song](std::span<const st_event_20> events) {
-        song.events.insert(song.events.end(), events.begin(), events.end());
-    });
+    if (song.pending.dueBy(e.time))
+        writeOffsUpTo(song, e.time);
+    writeEvent(song, e, song.rank++);
 }
 
-// The track's events in time order; the stored order stands among equal times.
-void sortEvents(Song& song)
+void startTrack(Song& song, std::uint16_t tnum)
+{
+    song.events.clear();
+    song.rank = 0;
+    song.track.clear();
+    song.pending.clear();
+    writeNames(song, tnum);
+}
+
+// The events gathered, in time order; the stored order stands among equal times.
+void writeGathered(Song& song)
 {
     auto byTime = [](const st_event_20& a, const st_event_20& b) { return a.time < b.time; };
-    if (!std::is_sorted(song.events.begin(), song.events.end(), byTime))
-        std::stable_sort(song.events.begin(), song.events.end(), byTime);
+    std::stable_sort(song.events.begin(), song.events.end(), byTime);
+    for (const st_event_20& e : song.events)
+        writeInOrder(song, e);
+}
+
+void finishTrack(Song& song)
+{
+    writeOffsUpTo(song, UINT32_MAX);
+    song.track.endOfTrack(song.track.lastTick());
+    writeTrackChunk(song, song.track);
 }
 
 void writeTrack(Song& song, RecordBody& body)
@@ -124,25 +137,21 @@ void writeTrack(Song& song, RecordBody& body)
         return;
     }
     TrackEventsHead head = readTrackEventsHead(body);
+    bool inOrder = song.survey.tracks[step.row].inTimeOrder;
     if (step.first)
-        song.events.clear();
-    readEvents(song, body, head.numEvents);
+        startTrack(song, head.tnum);
+    if (inOrder) {
+        forEachEvent(body, head.numEvents, [&song](const st_event_20& e) { writeInOrder(song, e); });
+    } else {
+        readEvents(body, head.numEvents, [&song](std::span<const st_event_20> events) {
+            song.events.insert(song.events.end(), events.begin(), events.end());
+        });
+    }
     if (!step.last)
         return;
-
-    sortEvents(song);
-    song.track.clear();
-    song.pending.clear();
-    writeNames(song, head.tnum);
-    std::uint32_t rank = 0;
-    for (const st_event_20& e : song.events) {
-        if (song.pending.dueBy(e.time))
-            writeOffsUpTo(song, e.time);
-        writeEvent(song, e, rank++);
-    }
-    writeOffsUpTo(song, UINT32_MAX);
-    song.track.endOfTrack(song.track.lastTick());
-    writeTrackChunk(song, song.track);
+    if (!inOrder)
+        writeGathered(song);
+    finishTrack(song);
 }
 
 // Every record but the track events records has been read in the first pass,
