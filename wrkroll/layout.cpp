@@ -120,8 +120,9 @@ void putDigitsBefore(char* end, Unsigned v)
 template <typename Unsigned>
 char* putLengthIn(char* at, Unsigned hundredths)
 {
-    Unsigned whole = hundredths / kPixel;
-    const Fraction& fraction = kFractions[hundredths - whole * kPixel];
+    constexpr Unsigned kHundredths = kPixel;  // a pixel's, in the width of the arithmetic
+    Unsigned whole = hundredths / kHundredths;
+    const Fraction& fraction = kFractions[hundredths - whole * kHundredths];
     char* end = at + digitsOf(whole);
     putDigitsBefore(end, whole);
     std::memcpy(end, fraction.text, sizeof fraction.text);
