@@ -136,23 +136,34 @@ void forEachEvent(RecordBody& body, std::uint32_t count, Take&& take)
 }
 
 // The same a batch at a time: `take` is called with each batch of at most
-// kEventBatch events, in order, until `count` events have been read.
+// kEventBatch events, in order, until `count` events have been read. A batch
+// that the stream holds whole is decoded where it stands.
 inline constexpr std::size_t kEventBatch = 512;
+
+inline void decodeEvents(const unsigned char* bytes, std::size_t n, st_event_20* into)
+{
+    for (std::size_t k = 0; k < n; ++k)
+        into[k] = eventAt(bytes + k * kEventSize);
+}
 
 template <typename Take>
 void readEvents(RecordBody& body, std::uint32_t count, Take&& take)
 {
     st_event_20 events[kEventBatch];
-    std::size_t held = 0;
-    forEachEvent(body, count, [&](const st_event_20& event) {
-        events[held++] = event;
-        if (held == kEventBatch) {
-            take(std::span<const st_event_20>(events, held));
-            held = 0;
+    while (count > 0) {
+        std::size_t n = count < kEventBatch ? count : kEventBatch;
+        std::span<const unsigned char> ahead = body.buffered();
+        if (ahead.size() >= n * kEventSize) {
+            decodeEvents(ahead.data(), n, events);
+            body.skip(n * kEventSize);
+        } else {
+            unsigned char bytes[kEventBatch * kEventSize];
+            body.read(bytes, n * kEventSize);
+            decodeEvents(bytes, n, events);
         }
-    });
-    if (held > 0)
-        take(std::span<const st_event_20>(events, held));
+        take(std::span<const st_event_20>(events, n));
+        count -= static_cast<std::uint32_t>(n);
+    }
 }
 st_meter20 readMeter(RecordBody& body);
 st_tempo20 readTempo(RecordBody& body);
