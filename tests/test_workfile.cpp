@@ -309,9 +309,8 @@ TEST(RecordLoop, AFileCutShortIsToldToTheCaller)
         << "the stream holds no header to go back to";
 }
 
-// The song's notes are those of its tracks added up; a track is in time
-// order while no event, in file order across its records, is earlier than
-// the one before.
+// The song's notes are those of its tracks added up; a survey that skips the
+// tallies counts the tracks' records and events alone.
 TEST(Survey, TheSongsNotesAreThoseOfItsTracks)
 {
     std::string file = WorkBuilder()
@@ -321,6 +320,17 @@ TEST(Survey, TheSongsNotesAreThoseOfItsTracks)
                            .trackEvents(3, {{0, 0xB0, 7, 1, 0}})
                            .end()
                            .str();
+    {
+        Input in(file.substr(kHeaderSize), 0);
+        Survey survey;
+        EXPECT_EQ(surveySong(in.stream, survey, EventCuts::Quiet, NoteTallies::Skip), RecordsEnd::EndRecord);
+        ASSERT_EQ(survey.tracks.size(), 3u);
+        EXPECT_EQ(survey.tracks[0].records, 2u);
+        EXPECT_EQ(survey.tracks[0].events, 4u);
+        EXPECT_EQ(survey.tracks[1].events, 2u);
+        EXPECT_EQ(survey.tracks[0].notes, 0u);
+        EXPECT_EQ(survey.notes, 0u);
+    }
     Input in(file.substr(kHeaderSize), 0);
     Survey survey;
     EXPECT_EQ(surveySong(in.stream, survey, EventCuts::Quiet), RecordsEnd::EndRecord);
@@ -334,9 +344,6 @@ TEST(Survey, TheSongsNotesAreThoseOfItsTracks)
     EXPECT_EQ(first.lastStart, 110u);
     EXPECT_EQ(first.endTick, 310u);
     EXPECT_EQ(first.firstProgram, 3);
-    EXPECT_FALSE(first.inTimeOrder) << "110 comes after 120";
-    EXPECT_FALSE(survey.tracks[1].inTimeOrder);
-    EXPECT_TRUE(survey.tracks[2].inTimeOrder);
     EXPECT_EQ(survey.tracks[2].notes, 0u);
     EXPECT_EQ(survey.notes, 3u);
     EXPECT_EQ(survey.lowKey, 40);

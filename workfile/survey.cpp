@@ -11,6 +11,7 @@ namespace {
 struct SurveyPass {
     Survey& survey;
     EventCuts cuts;
+    NoteTallies tallies;
     bool afterTrackEvents = false;  // the record before was a track events record
     bool sawTrackEvents = false;    // the record just read was one
 };
@@ -39,8 +40,6 @@ void takeNote(TrackRow& row, const st_event_20& event)
 
 void takeEvent(TrackRow& row, const st_event_20& event)
 {
-    row.inTimeOrder &= event.time >= row.lastTime;
-    row.lastTime = event.time;
     if (isNote(event.stat))
         takeNote(row, event);
     else if ((event.stat & kKindMask) == kProgramKind && row.firstProgram == kNoProgram)
@@ -78,12 +77,14 @@ void takeTrackEvents(SurveyPass& pass, RecordBody& body)
     TrackRow& row = rowOf(pass, head.tnum);
     ++row.records;
     row.events += head.numEvents;
+    pass.sawTrackEvents = true;
+    if (pass.tallies == NoteTallies::Skip)
+        return;
     // The row is tallied in a copy of its own, which no store of the loop
     // can reach, so that its fields stay in registers.
     TrackRow tally = row;
     forEachEvent(body, head.numEvents, [&tally](const st_event_20& event) { takeEvent(tally, event); });
     row = tally;
-    pass.sawTrackEvents = true;
 }
 
 void takeVars(SurveyPass& pass, RecordBody& body)
@@ -150,9 +151,9 @@ const std::string& Survey::name2Of(std::uint16_t tnum) const
     return nameIn(*this, tnum, &TrackNames::name2);
 }
 
-RecordsEnd surveySong(common::InFile& stream, Survey& survey, EventCuts cuts)
+RecordsEnd surveySong(common::InFile& stream, Survey& survey, EventCuts cuts, NoteTallies tallies)
 {
-    SurveyPass pass{survey, cuts};
+    SurveyPass pass{survey, cuts, tallies};
     RecordsEnd end = readRecords(stream, pass, {kReaders, afterRecord});
     addUpNotes(survey);
     return end;

@@ -110,11 +110,18 @@ void startTrack(Song& song, std::uint16_t tnum)
     writeNames(song, tnum);
 }
 
+// Adds the record's events to those of its track.
+void gather(Song& song, RecordBody& body, std::uint32_t count)
+{
+    forEachEvent(body, count, [&song](const st_event_20& e) { song.events.push_back(e); });
+}
+
 // The events gathered, in time order; the stored order stands among equal times.
 void writeGathered(Song& song)
 {
     auto byTime = [](const st_event_20& a, const st_event_20& b) { return a.time < b.time; };
-    std::stable_sort(song.events.begin(), song.events.end(), byTime);
+    if (!std::is_sorted(song.events.begin(), song.events.end(), byTime))
+        std::stable_sort(song.events.begin(), song.events.end(), byTime);
     for (const st_event_20& e : song.events)
         writeInOrder(song, e);
 }
@@ -137,20 +144,12 @@ void writeTrack(Song& song, RecordBody& body)
         return;
     }
     TrackEventsHead head = readTrackEventsHead(body);
-    bool inOrder = song.survey.tracks[step.row].inTimeOrder;
     if (step.first)
         startTrack(song, head.tnum);
-    if (inOrder) {
-        forEachEvent(body, head.numEvents, [&song](const st_event_20& e) { writeInOrder(song, e); });
-    } else {
-        readEvents(body, head.numEvents, [&song](std::span<const st_event_20> events) {
-            song.events.insert(song.events.end(), events.begin(), events.end());
-        });
-    }
+    gather(song, body, head.numEvents);
     if (!step.last)
         return;
-    if (!inOrder)
-        writeGathered(song);
+    writeGathered(song);
     finishTrack(song);
 }
 
