@@ -12,7 +12,7 @@ namespace wrkmidi {
 // tick in the high half and the rank of its note (the note's index among the
 // track's events) in the low half, so that the smallest is the earliest, the
 // first-ranked of one tick; and the status and the key it writes, so that
-// the note itself need not be kept.
+// its note need not be looked up again.
 struct PendingOff {
     std::uint64_t order;
     std::uint8_t status;
@@ -61,6 +61,26 @@ public:
         *at = off;
     }
 
+    // Hands each Note Off due by `tick` to `write`, in order, and takes it:
+    // a list's due entries in one sweep, whose place in the list stays in
+    // registers while `write` writes, then a heap's one by one.
+    template <typename Write>
+    void takeDueBy(std::uint32_t tick, Write&& write)
+    {
+        if (!sorted_) {
+            for (; dueBy(tick); pop())
+                write(next());
+            return;
+        }
+        const PendingOff* offs = offs_.data();
+        std::size_t k = head_;
+        std::size_t end = offs_.size();
+        for (; k < end && offs[k].tick() <= tick; ++k)
+            write(offs[k]);
+        head_ = k;
+        tidy();
+    }
+
     void pop()
     {
         if (sorted_) {
@@ -69,14 +89,21 @@ public:
             std::pop_heap(heap(), offs_.end(), std::greater<>{});
             offs_.pop_back();
         }
+        tidy();
+    }
+
+private:
+    static constexpr std::size_t kLongest = 32;
+
+    // Back to an empty list once all is taken; the taken entries dropped
+    // once there are many.
+    void tidy()
+    {
         if (empty())
             return clear();
         if (head_ >= kLongest)
             dropTaken();
     }
-
-private:
-    static constexpr std::size_t kLongest = 32;
 
     std::vector<PendingOff>::iterator heap() { return offs_.begin() + static_cast<std::ptrdiff_t>(head_); }
 

@@ -54,11 +54,9 @@ struct Song {
     // The first pass.
     workfile::Survey survey;
 
-    // The second pass: the track being written, its events gathered from the
-    // records of its run.
+    // The second pass: the track being written, from the records of its run.
     workfile::TrackCursor cursor{survey};
     std::vector<workfile::st_event_20> events;
-    std::uint32_t rank = 0;  // of the track's next event
     OffQueue pending;
     smf::TrackBody track;
 

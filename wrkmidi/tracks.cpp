@@ -1,5 +1,5 @@
-// The second pass: each track becomes a track chunk, its events taken from
-// the records it is made of in time order (stable); a note is a Note On and, `dur`
+// The second pass: each track becomes a track chunk, its events gathered
+// from the records it is made of. The events are taken in time order (stable); a note is a Note On and, `dur`
 // ticks later, a Note Off. At one tick the Note Offs of notes that began
 // earlier come first, in the order of their Note Ons, then the events stored
 // at that tick, a zero-length note's Note Off right after its Note On.
@@ -45,12 +45,9 @@ std::uint8_t noteOff(const st_event_20& note)
 
 void writeOffsUpTo(Song& song, std::uint32_t tick)
 {
-    OffQueue& offs = song.pending;
-    while (offs.dueBy(tick)) {
-        const PendingOff& next = offs.next();
-        song.track.channel(next.tick(), next.status, next.key, kNoteOffVelocity);
-        offs.pop();
-    }
+    smf::TrackBody& track = song.track;
+    song.pending.takeDueBy(
+        tick, [&track](const PendingOff& off) { track.channel(off.tick(), off.status, off.key, kNoteOffVelocity); });
 }
 
 void writeNote(Song& song, const st_event_20& e, std::uint32_t rank)
@@ -93,44 +90,17 @@ void writeNames(Song& song, std::uint16_t tnum)
         song.track.meta(0, smf::kText, name2);
 }
 
-// The next event of the track in time order, after the Note Offs due by its time.
-void writeInOrder(Song& song, const st_event_20& e)
-{
-    if (song.pending.dueBy(e.time))
-        writeOffsUpTo(song, e.time);
-    writeEvent(song, e, song.rank++);
-}
-
-void startTrack(Song& song, std::uint16_t tnum)
-{
-    song.events.clear();
-    song.rank = 0;
-    song.track.clear();
-    song.pending.clear();
-    writeNames(song, tnum);
-}
-
-// Adds the record's events to those of its track.
-void gather(Song& song, RecordBody& body, std::uint32_t count)
+void readEvents(Song& song, RecordBody& body, unsigned count)
 {
     forEachEvent(body, count, [&song](const st_event_20& e) { song.events.push_back(e); });
 }
 
-// The events gathered, in time order; the stored order stands among equal times.
-void writeGathered(Song& song)
+// The track's events in time order; the stored order stands among equal times.
+void sortEvents(Song& song)
 {
     auto byTime = [](const st_event_20& a, const st_event_20& b) { return a.time < b.time; };
     if (!std::is_sorted(song.events.begin(), song.events.end(), byTime))
         std::stable_sort(song.events.begin(), song.events.end(), byTime);
-    for (const st_event_20& e : song.events)
-        writeInOrder(song, e);
-}
-
-void finishTrack(Song& song)
-{
-    writeOffsUpTo(song, UINT32_MAX);
-    song.track.endOfTrack(song.track.lastTick());
-    writeTrackChunk(song, song.track);
 }
 
 void writeTrack(Song& song, RecordBody& body)
@@ -145,12 +115,24 @@ void writeTrack(Song& song, RecordBody& body)
     }
     TrackEventsHead head = readTrackEventsHead(body);
     if (step.first)
-        startTrack(song, head.tnum);
-    gather(song, body, head.numEvents);
+        song.events.clear();
+    readEvents(song, body, head.numEvents);
     if (!step.last)
         return;
-    writeGathered(song);
-    finishTrack(song);
+
+    sortEvents(song);
+    song.track.clear();
+    song.pending.clear();
+    writeNames(song, head.tnum);
+    std::uint32_t rank = 0;
+    for (const st_event_20& e : song.events) {
+        if (song.pending.dueBy(e.time))
+            writeOffsUpTo(song, e.time);
+        writeEvent(song, e, rank++);
+    }
+    writeOffsUpTo(song, UINT32_MAX);
+    song.track.endOfTrack(song.track.lastTick());
+    writeTrackChunk(song, song.track);
 }
 
 // Every record but the track events records has been read in the first pass,
