@@ -14,6 +14,7 @@
 // and is not checked.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <concepts>
@@ -29,6 +30,132 @@
 #include "binfile.hpp"
 
 namespace common {
+
+// Decimal digits written from the first on, each group of up to eight
+// digits with 32-bit divisions: numbers below 1000 from a table, the others
+// two digits at a time from a table of the pairs 00 to 99. The writers give
+// the end of the digits; they may write a few bytes beyond it, but no more
+// bytes in all than the digits or four, whichever is more: never more than
+// 20, the longest number's.
+namespace decimal_digits {
+
+inline constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t k = 0; k < 100; ++k)
+        pairs[2 * k] = static_cast<char>('0' + k / 10), pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+    return pairs;
+}();
+
+// The digits of the numbers below 1000, with their count in the fourth byte.
+inline constexpr auto kBelow1000 = [] {
+    std::array<std::array<char, 4>, 1000> numbers{};
+    for (std::size_t v = 0; v < 1000; ++v) {
+        std::size_t count = v < 10 ? 1 : v < 100 ? 2 : 3;
+        for (std::size_t k = count, rest = v; k-- > 0; rest /= 10)
+            numbers[v][k] = static_cast<char>('0' + rest % 10);
+        numbers[v][3] = static_cast<char>(count);
+    }
+    return numbers;
+}();
+
+// Exactly two digits of v < 100.
+inline char* two(char* p, std::uint32_t v)
+{
+    std::memcpy(p, &kPairs[2 * std::size_t{v}], 2);
+    return p + 2;
+}
+inline char* four(char* p, std::uint32_t v)
+{
+    return two(two(p, v / 100), v % 100);
+}
+inline char* eight(char* p, std::uint32_t v)
+{
+    return four(four(p, v / 10000), v % 10000);
+}
+// As many digits as v needs, v < 10000 and v < 100000000.
+inline char* upTo4(char* p, std::uint32_t v)
+{
+    if (v < 1000) {
+        std::memcpy(p, kBelow1000[v].data(), 4);
+        return p + kBelow1000[v][3];
+    }
+    return four(p, v);
+}
+inline char* upTo8(char* p, std::uint32_t v)
+{
+    return v < 10000 ? upTo4(p, v) : four(upTo4(p, v / 10000), v % 10000);
+}
+
+// The digits of any number; the writers that TextOut uses.
+inline char* write(char* p, std::uint32_t v)
+{
+    constexpr std::uint32_t kEightDigits = 100000000;
+    return v < kEightDigits ? upTo8(p, v) : eight(upTo4(p, v / kEightDigits), v % kEightDigits);
+}
+
+inline char* write(char* p, std::uint64_t v)
+{
+    constexpr std::uint64_t kEightDigits = 100000000;
+    if (v <= UINT32_MAX)
+        return write(p, static_cast<std::uint32_t>(v));
+    auto low = static_cast<std::uint32_t>(v % kEightDigits);
+    std::uint64_t high = v / kEightDigits;
+    // Above 2^32 a number has ten to twenty digits: the last eight, and up to twelve before them.
+    if (high < kEightDigits)
+        return eight(upTo8(p, static_cast<std::uint32_t>(high)), low);
+    auto middle = static_cast<std::uint32_t>(high % kEightDigits);
+    return eight(eight(upTo4(p, static_cast<std::uint32_t>(high / kEightDigits)), middle), low);
+}
+
+}  // namespace decimal_digits
+
+// A short text held by value: the pieces of a line (a name, a number) that a
+// writer makes and prints at once. %s writes it with one copy of a fixed
+// size, without looking at its bytes; it notes whether it holds a line feed,
+// which a stream with CR LF line ends must still write as such.
+class ShortText {
+public:
+    // Room for the longest number: a sign and 20 digits.
+    static constexpr std::size_t kCapacity = 22;
+
+    ShortText() = default;
+    // The text, cut to kCapacity bytes.
+    explicit ShortText(std::string_view s)
+    {
+        size_ = static_cast<std::uint8_t>(std::min(s.size(), kCapacity));
+        std::memcpy(text_, s.data(), size_);
+        lineFeed_ = std::string_view(text_, size_).find('\n') != std::string_view::npos;
+    }
+    template <std::unsigned_integral T>
+    static ShortText decimal(T v)
+    {
+        ShortText t;
+        t.size_ = static_cast<std::uint8_t>(decimal_digits::write(t.text_, std::uint64_t{v}) - t.text_);
+        return t;
+    }
+    template <std::signed_integral T>
+    static ShortText decimal(T v)
+    {
+        ShortText t;
+        // The magnitude in unsigned arithmetic, so that the smallest value has no overflow.
+        auto magnitude = static_cast<std::uint64_t>(std::int64_t{v});
+        if (v < 0)
+            t.text_[0] = '-', magnitude = 0 - magnitude;
+        char* digits = t.text_ + (v < 0 ? 1 : 0);
+        t.size_ = static_cast<std::uint8_t>(decimal_digits::write(digits, magnitude) - t.text_);
+        return t;
+    }
+
+    std::string_view view() const { return {text_, size_}; }
+    bool holdsLineFeed() const { return lineFeed_; }
+    // All kCapacity bytes, of which the first view().size() are the text.
+    const char* storage() const { return text_; }
+
+private:
+    char text_[kCapacity] = {};
+    std::uint8_t size_ = 0;
+    bool lineFeed_ = false;
+};
 
 // One argument of TextOut::print, decayed to one of four kinds.
 struct FormatArg {
@@ -49,6 +176,7 @@ struct FormatArg {
     FormatArg(std::string_view v) : kind(Kind::Text), s(v) {}
     FormatArg(const char* v) : kind(Kind::Text), s(v) {}
     FormatArg(const std::string& v) : kind(Kind::Text), s(v) {}
+    FormatArg(const ShortText& v) : kind(Kind::Text), s(v.view()) {}
 };
 
 // The kind of FormatArg that an argument of type T becomes.
@@ -387,6 +515,15 @@ private:
             raw(c);
         }
         void text(std::string_view s);
+        void text(const ShortText& t)
+        {
+            if (crlf_ && t.holdsLineFeed())
+                return text(t.view());
+            // The whole storage goes in; what follows the text is overwritten by what comes next.
+            makeRoom(ShortText::kCapacity);
+            std::memcpy(p_, t.storage(), ShortText::kCapacity);
+            p_ += t.view().size();
+        }
         void putSigned(std::int64_t v);
         void putUnsigned(std::uint64_t v);
         void step(std::string_view format, const FormatStep& step, const FormatArg& arg);
@@ -426,6 +563,8 @@ private:
         {
             if constexpr (S.conversion == 'c') {
                 *p_++ = static_cast<char>(arg);
+            } else if constexpr (S.conversion == 's' && std::same_as<T, ShortText>) {
+                text(arg);
             } else if constexpr (sizedLength(S) > 0 && std::unsigned_integral<T>) {
                 p_ = decimal(p_, arg);
             } else if constexpr (sizedLength(S) > 0 && S.conversion == 'd' && sizeof(T) <= 4) {
@@ -444,12 +583,10 @@ private:
         static char* decimal(char* p, T v)
         {
             if constexpr (sizeof(T) <= 4)
-                return decimal(p, static_cast<std::uint32_t>(v));
+                return decimal_digits::write(p, static_cast<std::uint32_t>(v));
             else
-                return decimal(p, static_cast<std::uint64_t>(v));
+                return decimal_digits::write(p, static_cast<std::uint64_t>(v));
         }
-        static char* decimal(char* p, std::uint32_t v);
-        static char* decimal(char* p, std::uint64_t v);
         void convert(const FormatStep& step, const FormatArg& arg);
         void padded(std::string_view digits, bool negative, char pad, int width);
 
@@ -473,84 +610,6 @@ private:
     std::size_t fill_ = 0;
     char buffer_[kBufferSize];
 };
-
-// Decimal digits written from the first on, each group of up to eight
-// digits with 32-bit divisions: numbers below 1000 from a table, the others
-// two digits at a time from a table of the pairs 00 to 99. The writers give
-// the end of the digits; they may write a few bytes beyond it, but never more
-// than 20 bytes in all, the longest number's.
-namespace decimal_digits {
-
-inline constexpr auto kPairs = [] {
-    std::array<char, 200> pairs{};
-    for (std::size_t k = 0; k < 100; ++k)
-        pairs[2 * k] = static_cast<char>('0' + k / 10), pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
-    return pairs;
-}();
-
-// The digits of the numbers below 1000, with their count in the fourth byte.
-inline constexpr auto kBelow1000 = [] {
-    std::array<std::array<char, 4>, 1000> numbers{};
-    for (std::size_t v = 0; v < 1000; ++v) {
-        std::size_t count = v < 10 ? 1 : v < 100 ? 2 : 3;
-        for (std::size_t k = count, rest = v; k-- > 0; rest /= 10)
-            numbers[v][k] = static_cast<char>('0' + rest % 10);
-        numbers[v][3] = static_cast<char>(count);
-    }
-    return numbers;
-}();
-
-// Exactly two digits of v < 100.
-inline char* two(char* p, std::uint32_t v)
-{
-    std::memcpy(p, &kPairs[2 * std::size_t{v}], 2);
-    return p + 2;
-}
-inline char* four(char* p, std::uint32_t v)
-{
-    return two(two(p, v / 100), v % 100);
-}
-inline char* eight(char* p, std::uint32_t v)
-{
-    return four(four(p, v / 10000), v % 10000);
-}
-// As many digits as v needs, v < 10000 and v < 100000000.
-inline char* upTo4(char* p, std::uint32_t v)
-{
-    if (v < 1000) {
-        std::memcpy(p, kBelow1000[v].data(), 4);
-        return p + kBelow1000[v][3];
-    }
-    return four(p, v);
-}
-inline char* upTo8(char* p, std::uint32_t v)
-{
-    return v < 10000 ? upTo4(p, v) : four(upTo4(p, v / 10000), v % 10000);
-}
-
-}  // namespace decimal_digits
-
-inline char* TextOut::Cursor::decimal(char* p, std::uint32_t v)
-{
-    using namespace decimal_digits;
-    constexpr std::uint32_t kEightDigits = 100000000;
-    return v < kEightDigits ? upTo8(p, v) : eight(upTo4(p, v / kEightDigits), v % kEightDigits);
-}
-
-inline char* TextOut::Cursor::decimal(char* p, std::uint64_t v)
-{
-    using namespace decimal_digits;
-    constexpr std::uint64_t kEightDigits = 100000000;
-    if (v <= UINT32_MAX)
-        return decimal(p, static_cast<std::uint32_t>(v));
-    auto low = static_cast<std::uint32_t>(v % kEightDigits);
-    std::uint64_t high = v / kEightDigits;
-    // Above 2^32 a number has ten to twenty digits: the last eight, and up to twelve before them.
-    if (high < kEightDigits)
-        return eight(upTo8(p, static_cast<std::uint32_t>(high)), low);
-    auto middle = static_cast<std::uint32_t>(high % kEightDigits);
-    return eight(eight(upTo4(p, static_cast<std::uint32_t>(high / kEightDigits)), middle), low);
-}
 
 inline void TextOut::Cursor::text(std::string_view s)
 {

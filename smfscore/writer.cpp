@@ -34,54 +34,6 @@ constexpr auto kMetro = kStatement<Keyword::Metro, " %d \n">;
 constexpr auto kSig = kStatement<Keyword::Sig, " %d %d\n">;
 constexpr auto kEnd = common::format<score::keywordLine<"", Keyword::End, "\n">()>;
 
-void append(ShortText& t, char c)
-{
-    t.text[t.size++] = c;
-}
-
-ShortText textOf(std::string_view s)
-{
-    ShortText t;
-    for (char c : s)
-        append(t, c);
-    return t;
-}
-
-// The digits are counted first, then written last first in their place.
-template <typename Unsigned>
-void appendDigits(ShortText& t, Unsigned magnitude)
-{
-    int n = 1;
-    for (Unsigned rest = magnitude; rest >= 10; rest /= 10)
-        ++n;
-    t.size = static_cast<std::uint8_t>(t.size + n);
-    char* p = t.text + t.size;
-    do {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-}
-
-ShortText numberText(std::int16_t v)
-{
-    ShortText t;
-    if (v < 0)
-        append(t, '-');
-    appendDigits(t, static_cast<std::uint32_t>(v < 0 ? -v : v));
-    return t;
-}
-
-// Nearly every time value fits 32 bits, whose digits are cheaper to find.
-ShortText numberText(Units v)
-{
-    ShortText t;
-    if (v <= UINT32_MAX)
-        appendDigits(t, static_cast<std::uint32_t>(v));
-    else
-        appendDigits(t, v);
-    return t;
-}
-
 // Ticks x units in 64 bits: 32-bit ticks x 24 do not fit 32.
 Units scaleWith(const ScoreWriter& w, std::uint32_t ticks, std::uint32_t& remainder)
 {
@@ -99,7 +51,7 @@ void namePitches(ScoreWriter& w)
 {
     for (int pitch = score::kLowestNamedPitch; pitch <= score::kHighestNamedPitch; ++pitch)
         w.pitchNames[static_cast<std::size_t>(pitch - score::kLowestNamedPitch)] =
-            textOf(score::pitchNameOf(pitch, w.alteredLetter)->view());
+            ShortText(score::pitchNameOf(pitch, w.alteredLetter)->view());
 }
 
 void keyWritten(ScoreWriter& w, int key)
@@ -164,8 +116,8 @@ void findNoteEnds(ScoreWriter& w, const EventList& list)
 void writeRest(const ScoreWriter& w, Units value)
 {
     for (; value > kLargestValue; value -= kLargestValue)
-        w.out.print(kRest, timeText(w.settings, kLargestValue).view());
-    w.out.print(kRest, timeText(w.settings, value).view());
+        w.out.print(kRest, timeText(w.settings, kLargestValue));
+    w.out.print(kRest, timeText(w.settings, value));
 }
 
 void rest(ScoreWriter& w, std::uint32_t ticks)
@@ -238,10 +190,10 @@ void writeNoteOn(ScoreWriter& w, const EventList& list, std::uint32_t k)
     std::uint32_t shown = stepShown(step);
     writeChannel(w, e);
     if (shown == dur)
-        w.out.print(kNote, pitchName(w, e.second).view(), timeText(w.settings, shown).view(), e.third);
+        w.out.print(kNote, pitchName(w, e.second), timeText(w.settings, shown), e.third);
     else
-        w.out.print(kNoteWithLength, pitchName(w, e.second).view(), timeText(w.settings, shown).view(),
-                    timeText(w.settings, dur).view(), e.third);
+        w.out.print(kNoteWithLength, pitchName(w, e.second), timeText(w.settings, shown), timeText(w.settings, dur),
+                    e.third);
     restBeyond(w, step);
 }
 
@@ -253,7 +205,7 @@ void writeKeyPressure(ScoreWriter& w, const EventList& list, std::uint32_t k)
     const ScoreEvent& e = list.records[k];
     Units step = advance(w, list, k);
     writeChannel(w, e);
-    w.out.print(kKeyPressure, stepText(w, step).view(), pitchName(w, e.second).view(), e.third);
+    w.out.print(kKeyPressure, stepText(w, step), pitchName(w, e.second), e.third);
     restBeyond(w, step);
 }
 
@@ -262,7 +214,7 @@ void writeController(ScoreWriter& w, const EventList& list, std::uint32_t k)
     const ScoreEvent& e = list.records[k];
     Units step = advance(w, list, k);
     writeChannel(w, e);
-    w.out.print(kController, stepText(w, step).view(), e.second, e.third);
+    w.out.print(kController, stepText(w, step), e.second, e.third);
     restBeyond(w, step);
 }
 
@@ -290,7 +242,7 @@ void writePitchBend(ScoreWriter& w, const EventList& list, std::uint32_t k)
         writeRest(w, step);
         return;
     }
-    w.out.print(kBend, stepText(w, step).view(), value);
+    w.out.print(kBend, stepText(w, step), value);
     restBeyond(w, step);
 }
 
@@ -306,7 +258,7 @@ void writeChannelPressure(ScoreWriter& w, const EventList& list, std::uint32_t k
 {
     Units step = advance(w, list, k);
     writeChannel(w, list.records[k]);
-    w.out.print(kChannelPressure, stepText(w, step).view(), list.records[k].second);
+    w.out.print(kChannelPressure, stepText(w, step), list.records[k].second);
     restBeyond(w, step);
 }
 
@@ -376,8 +328,8 @@ ShortText timeText(const Settings& settings, Units value)
 {
     if (settings.durationNames && value <= kLargestValue)
         if (std::optional<std::string_view> name = score::nameOfDuration(static_cast<std::uint32_t>(value)))
-            return textOf(*name);
-    return numberText(value);
+            return ShortText(*name);
+    return ShortText::decimal(value);
 }
 
 ScoreWriter::ScoreWriter(const Settings& s) : settings(s), out(common::out())
@@ -388,7 +340,7 @@ ScoreWriter::ScoreWriter(const Settings& s) : settings(s), out(common::out())
 ShortText pitchName(const ScoreWriter& w, std::int16_t pitch)
 {
     if (pitch < score::kLowestNamedPitch || pitch > score::kHighestNamedPitch)
-        return numberText(pitch);
+        return ShortText::decimal(pitch);
     return w.pitchNames[static_cast<std::size_t>(pitch - score::kLowestNamedPitch)];
 }
 

@@ -22,13 +22,8 @@ inline constexpr std::uint32_t kLargestValue = score::kLargestValue;
 // the division is below 24, yet stays below 2^32 x 24 (12 digits).
 using Units = std::uint64_t;
 
-// A short piece of text held by value, so that one statement can use several:
-// a name, a pitch or a time value.
-struct ShortText {
-    char text[15];
-    std::uint8_t size = 0;
-    std::string_view view() const { return {text, size}; }
-};
+// A name, a pitch or a time value, held by value so that one statement can use several.
+using common::ShortText;
 
 // Note ends are looked up in a table of the channels and data bytes that the reader gives.
 inline constexpr int kChannels = 16;
