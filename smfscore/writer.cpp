@@ -84,9 +84,10 @@ bool ends(const ScoreEvent& end, const ScoreEvent& note)
 // The forward search, for channels and pitches outside the table.
 std::uint32_t searchNoteEnd(const EventList& list, std::uint32_t from)
 {
-    for (std::uint32_t k = list.records[from].next; k != kNoEvent; k = list.records[k].next)
-        if (ends(list.records[k], list.records[from]))
-            return k;
+    const std::vector<ScoreEvent>& records = list.records;
+    for (std::size_t k = from + 1; k < records.size(); ++k)
+        if (ends(records[k], records[from]))
+            return static_cast<std::uint32_t>(k);
     return kNoEvent;
 }
 
@@ -103,7 +104,7 @@ void findNoteEnds(ScoreWriter& w, const EventList& list)
     w.noteEnd.assign(records.size(), kNoEvent);
     for (auto& pitches : w.nearestEnd)
         pitches.fill(kNoEvent);
-    for (std::uint32_t k = list.tail; k != kNoEvent; k = records[k].prev) {
+    for (auto k = static_cast<std::uint32_t>(records.size()); k-- > 0;) {
         const ScoreEvent& e = records[k];
         if (isNoteEnd(e) && inEndTable(e))
             nearestEndOf(w, e) = k;
@@ -132,7 +133,7 @@ Units advance(ScoreWriter& w, const EventList& list, std::uint32_t k)
     const ScoreEvent& e = list.records[k];
     if (e.time > w.cursor)
         rest(w, e.time - w.cursor);
-    std::uint32_t stepTicks = e.next == kNoEvent ? 0 : list.records[e.next].time - e.time;
+    std::uint32_t stepTicks = k + 1 == list.records.size() ? 0 : list.records[k + 1].time - e.time;
     w.cursor += stepTicks;
     return scaleStep(w, stepTicks);
 }
@@ -366,9 +367,9 @@ void writeTrack(ScoreWriter& w, const EventList& list)
     w.scaleUnits = static_cast<std::uint32_t>(w.settings.scaleUnits);
     w.cursor = 0;
     findNoteEnds(w, list);
-    if (list.head != kNoEvent && list.records[list.head].time > 0)
-        rest(w, list.records[list.head].time);
-    for (std::uint32_t k = list.head; k != kNoEvent; k = list.records[k].next)
+    if (!list.records.empty() && list.records[0].time > 0)
+        rest(w, list.records[0].time);
+    for (std::uint32_t k = 0; k < list.records.size(); ++k)
         writeEvent(w, list, k);
     w.out.print(kEnd);
 }
