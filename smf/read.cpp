@@ -149,17 +149,82 @@ std::int16_t read16(MidiReading& r, MidiHooks& h)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(high << 8 | low));
 }
 
+// The bytes of the chunk through egetc.
+class ChunkBytes {
+public:
+    ChunkBytes(MidiReading& r, MidiHooks& h) : r_(r), h_(h) {}
+    Byte get() { return egetc(r_, h_); }
+
+private:
+    MidiReading& r_;
+    MidiHooks& h_;
+};
+
+// The bytes of a track's events as egetc gives them, with the block's
+// position and end held here rather than in the reading, so that they stay in
+// registers while the events are read: every byte of every event comes
+// through here. settle() hands the position back to the reading, which
+// anything else that reads or reports must see first; resume() takes it up
+// again after another reader has moved it. Hooks do not move it.
+class TrackBytes {
+public:
+    TrackBytes(MidiReading& r, MidiHooks& h) : r_(r), h_(h) { resume(); }
+    TrackBytes(const TrackBytes&) = delete;
+    TrackBytes& operator=(const TrackBytes&) = delete;
+
+    Byte get()
+    {
+        if (next_ == end_)
+            return fromNextBlock();
+        return *next_++;
+    }
+    // Bytes taken from the input so far, as taken() of a settled reading.
+    std::uint64_t taken() const { return r_.blockEndOffset - static_cast<std::uint64_t>(end_ - next_); }
+    // inChunk() of a settled reading: taken() < chunkEnd, counted from the block's end.
+    bool inChunk() const { return next_ - end_ < chunkEndPastBlock_; }
+    void settle() { r_.next = next_; }
+    void resume()
+    {
+        next_ = r_.next;
+        end_ = r_.blockEnd;
+        // Offsets stay far below 2^63, so the difference is a small signed number.
+        chunkEndPastBlock_ = static_cast<std::int64_t>(r_.chunkEnd - r_.blockEndOffset);
+    }
+
+private:
+    Byte fromNextBlock()
+    {
+        settle();
+        Byte c = egetcFromNextBlock(r_, h_);
+        resume();
+        return c;
+    }
+
+    MidiReading& r_;
+    MidiHooks& h_;
+    const Byte* next_ = nullptr;
+    const Byte* end_ = nullptr;
+    std::int64_t chunkEndPastBlock_ = 0;
+};
+
 // Seven bits a byte, high groups first, until a byte with its top bit clear;
 // longer numbers keep their low 32 bits.
+template <typename Bytes>
+std::uint32_t readVarinum(Bytes& in)
+{
+    Byte c = in.get();
+    std::uint32_t value = c & 0x7Fu;
+    while (c & 0x80) {
+        c = in.get();
+        value = value << 7 | (c & 0x7Fu);
+    }
+    return value;
+}
+
 std::uint32_t readVarinum(MidiReading& r, MidiHooks& h)
 {
-    std::uint32_t value = 0;
-    Byte c;
-    do {
-        c = egetc(r, h);
-        value = value << 7 | (c & 0x7Fu);
-    } while (c & 0x80);
-    return value;
+    ChunkBytes in(r, h);
+    return readVarinum(in);
 }
 
 Byte idByte(MidiReading& r, MidiHooks& h, std::string_view id)
@@ -339,29 +404,35 @@ void readEscape(MidiReading& r, MidiHooks& h)
     mferror(r, h, MidiError::UnexpectedByte, "unexpected byte: 0x", std::string_view(digits, 2));
 }
 
-void readEvent(MidiReading& r, MidiHooks& h)
+void readEvent(MidiReading& r, MidiHooks& h, TrackBytes& in)
 {
-    r.Mf_currentTime += readVarinum(r, h);
-    r.itemStart = taken(r);
-    Byte c = egetc(r, h);
-    if (r.sysexOpen && c != kEscape)
+    r.Mf_currentTime += readVarinum(in);
+    r.itemStart = in.taken();
+    Byte c = in.get();
+    if (r.sysexOpen && c != kEscape) {
+        in.settle();
         mferror(r, h, MidiError::SysexNotContinued, "didn't find expected continuation of a sysex");
+    }
 
     bool running = false;
-    if (c & 0x80)
+    if (c & 0x80) {
         r.runningStatus = c;
-    else if (r.runningStatus == 0)
+    } else if (r.runningStatus == 0) {
+        in.settle();
         mferror(r, h, MidiError::NoRunningStatus, "unexpected running status");
-    else
+    } else {
         running = true;
+    }
 
     const ChannelKind& kind = kChannelKinds[r.runningStatus >> 4];
     if (kind.dataBytes > 0) {
-        Byte first = running ? c : egetc(r, h);
-        Byte second = kind.dataBytes == 2 ? egetc(r, h) : 0;
+        Byte first = running ? c : in.get();
+        Byte second = kind.dataBytes == 2 ? in.get() : 0;
+        in.settle();
         kind.report(h, r.runningStatus & 0x0F, first, second);
         return;
     }
+    in.settle();
     switch (c) {
     case kMeta:
         readMeta(r, h);
@@ -375,6 +446,7 @@ void readEvent(MidiReading& r, MidiHooks& h)
     default:
         unexpectedByte(r, h, c);
     }
+    in.resume();
 }
 
 std::int16_t readHeader(MidiReading& r, MidiHooks& h)
@@ -396,8 +468,9 @@ void readTrack(MidiReading& r, MidiHooks& h)
     r.runningStatus = 0;
     r.sysexOpen = false;
     h.Mf_onTrackStart();
-    while (inChunk(r))
-        readEvent(r, h);
+    TrackBytes in(r, h);
+    while (in.inChunk())
+        readEvent(r, h, in);
     h.Mf_onTrackEnd();
 }
 
