@@ -325,9 +325,9 @@ Units scaleDuration(ScoreWriter& w, std::uint32_t ticks)
     return scaleWith(w, ticks, w.durationRemainder);
 }
 
-ShortText timeText(const Settings& settings, Units value)
+ShortText namedTimeText(Units value)
 {
-    if (settings.durationNames && value <= kLargestValue)
+    if (value <= kLargestValue)
         if (std::optional<std::string_view> name = score::nameOfDuration(static_cast<std::uint32_t>(value)))
             return ShortText(*name);
     return ShortText::decimal(value);

@@ -74,8 +74,13 @@ void writeTrack(ScoreWriter& w, const EventList& list);
 Units scaleStep(ScoreWriter& w, std::uint32_t ticks);
 Units scaleDuration(ScoreWriter& w, std::uint32_t ticks);
 
-// A time value as a number, or with duration names on as a note value's name where one matches.
-ShortText timeText(const Settings& settings, Units value);
+// A time value as a note value's name where one matches, or as a number.
+ShortText namedTimeText(Units value);
+// A time value as a number, or with duration names on as namedTimeText gives it.
+inline ShortText timeText(const Settings& settings, Units value)
+{
+    return settings.durationNames ? namedTimeText(value) : ShortText::decimal(value);
+}
 // A key number as a pitch name (C as middle C), or as a number outside 24 to 108.
 ShortText pitchName(const ScoreWriter& w, std::int16_t pitch);
 // Beats per minute of a tempo in microseconds per quarter note, rounded
