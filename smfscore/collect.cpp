@@ -161,35 +161,41 @@ void Collection::Mf_onText(std::int16_t type, std::size_t length, const Byte* da
 
 namespace {
 
-// Room for one more record, when the list is full: twice as much, which is
-// rare enough to stay out of the call for every event.
-[[gnu::noinline]] void growEventList(std::vector<ScoreEvent>& records)
+ScoreEvent recordOf(const Collection& c, std::int16_t midiop, std::int16_t first, std::int16_t second,
+                    std::int16_t third)
 {
-    if (records.size() >= kNoEvent)
-        fatalError("out of memory");
-    try {
-        records.reserve(std::max<std::size_t>(2 * records.size(), 64));
-    } catch (const std::bad_alloc&) {
-        fatalError("out of memory");
-    }
+    std::uint32_t tempo = midiop == opTempo ? c.currentTempo : 0;
+    return {c.reading.Mf_currentTime, tempo, midiop, first, second, third};
 }
 
-[[gnu::noinline]] void showEvent(std::int16_t midiop, std::int16_t first, std::int16_t second, std::int16_t third)
+// linkList when the list is full, or with debug lines: the list grows to
+// twice its size. Rare enough to stay out of the call for every event.
+[[gnu::noinline]] void linkListSlowly(Collection& c, std::int16_t midiop, std::int16_t first, std::int16_t second,
+                                      std::int16_t third)
 {
-    out().print("DEBUG: linkList(), %d %d %d %d\n", midiop, first, second, third);
+    if (c.writer.settings.debugOutput)
+        out().print("DEBUG: linkList(), %d %d %d %d\n", midiop, first, second, third);
+    std::vector<ScoreEvent>& records = c.eventList.records;
+    if (records.size() == records.capacity()) {
+        if (records.size() >= kNoEvent)
+            fatalError("out of memory");
+        try {
+            records.reserve(std::max<std::size_t>(2 * records.size(), 64));
+        } catch (const std::bad_alloc&) {
+            fatalError("out of memory");
+        }
+    }
+    records.push_back(recordOf(c, midiop, first, second, third));
 }
 
 }  // namespace
 
 void linkList(Collection& c, std::int16_t midiop, std::int16_t first, std::int16_t second, std::int16_t third)
 {
-    if (c.writer.settings.debugOutput)
-        showEvent(midiop, first, second, third);
     std::vector<ScoreEvent>& records = c.eventList.records;
-    if (records.size() == records.capacity())
-        growEventList(records);
-    std::uint32_t tempo = midiop == opTempo ? c.currentTempo : 0;
-    records.push_back({c.reading.Mf_currentTime, tempo, midiop, first, second, third});
+    if (c.writer.settings.debugOutput || records.size() == records.capacity())
+        return linkListSlowly(c, midiop, first, second, third);
+    records.push_back(recordOf(c, midiop, first, second, third));
 }
 
 void freeEventList(EventList& list)
