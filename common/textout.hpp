@@ -117,6 +117,8 @@ class ShortText {
 public:
     // Room for the longest number: a sign and 20 digits.
     static constexpr std::size_t kCapacity = 22;
+    // The most that %s writes of one: each line feed may take two bytes.
+    static constexpr std::size_t kLongestOutput = 2 * kCapacity;
 
     ShortText() = default;
     // The text, cut to kCapacity bytes.
@@ -267,10 +269,21 @@ constexpr FormatStep readFormatStep(std::string_view format, std::size_t& k)
     return step;
 }
 
+// The longest output of %s with an argument of type T, when the type tells it; else 0.
+template <typename T>
+constexpr std::size_t sizedTextLength()
+{
+    if constexpr (std::same_as<T, ShortText>)
+        return ShortText::kLongestOutput;
+    else
+        return 0;
+}
+
 // The longest output of a step that is known whatever its argument, or 0
 // for a step that checks the room as it writes. The sized steps are text,
-// line feeds, %c, and %d and %u without a width.
-constexpr std::size_t sizedLength(const FormatStep& step)
+// line feeds, %c, %d and %u without a width, and %s of an argument whose
+// longest output is textLength (see sizedTextLength).
+constexpr std::size_t sizedLength(const FormatStep& step, std::size_t textLength = 0)
 {
     constexpr std::size_t kSignAndDigits = 21;
     switch (step.kind) {
@@ -283,6 +296,8 @@ constexpr std::size_t sizedLength(const FormatStep& step)
     }
     if (step.conversion == 'c')
         return 1;
+    if (step.conversion == 's')
+        return textLength;
     bool decimal = step.conversion == 'd' || step.conversion == 'u';
     return decimal && step.width == 0 ? kSignAndDigits : 0;
 }
@@ -370,22 +385,27 @@ struct Format {
     }
     static constexpr std::array<FormatStep, stepCount> steps = readSteps();
 
-    static constexpr bool isSized(const FormatStep& step) { return sizedLength(step) > 0; }
     // A run of sized steps is given its room in the buffer once, at its first
     // step, and written unchecked. At the first step of each run: the room
-    // the run needs; 0 elsewhere.
+    // the run needs with arguments of these types; 0 elsewhere.
+    template <typename... Args>
     static constexpr std::array<std::size_t, stepCount> readRooms()
     {
+        constexpr std::array<std::size_t, sizeof...(Args) + 1> textLengths = {sizedTextLength<Args>()..., 0};
+        auto length = [&](const FormatStep& step) {
+            return sizedLength(step, step.kind == FormatStep::Kind::Conversion ? textLengths[step.arg] : 0);
+        };
         std::array<std::size_t, stepCount> found{};
         for (std::size_t n = 0; n < stepCount; ++n) {
-            if (!isSized(steps[n]) || (n > 0 && isSized(steps[n - 1])))
+            if (length(steps[n]) == 0 || (n > 0 && length(steps[n - 1]) > 0))
                 continue;
-            for (std::size_t k = n; k < stepCount && isSized(steps[k]); ++k)
-                found[n] += sizedLength(steps[k]);
+            for (std::size_t k = n; k < stepCount && length(steps[k]) > 0; ++k)
+                found[n] += length(steps[k]);
         }
         return found;
     }
-    static constexpr std::array<std::size_t, stepCount> rooms = readRooms();
+    template <typename... Args>
+    static constexpr std::array<std::size_t, stepCount> rooms = readRooms<Args...>();
 };
 
 template <FormatText F>
@@ -455,7 +475,7 @@ public:
             Cursor cursor(*this);
             [&]<std::size_t... I>(std::index_sequence<I...>)
             {
-                (cursor.template fixedStep<Plan::steps[I], Plan::rooms[I]>(Plan::text, list), ...);
+                (cursor.template fixedStep<Plan::steps[I], Plan::template rooms<Args...>[I]>(Plan::text, list), ...);
             }
             (std::make_index_sequence<Plan::stepCount>{});
         }
@@ -515,15 +535,6 @@ private:
             raw(c);
         }
         void text(std::string_view s);
-        void text(const ShortText& t)
-        {
-            if (crlf_ && t.holdsLineFeed())
-                return text(t.view());
-            // The whole storage goes in; what follows the text is overwritten by what comes next.
-            makeRoom(ShortText::kCapacity);
-            std::memcpy(p_, t.storage(), ShortText::kCapacity);
-            p_ += t.view().size();
-        }
         void putSigned(std::int64_t v);
         void putUnsigned(std::uint64_t v);
         void step(std::string_view format, const FormatStep& step, const FormatArg& arg);
@@ -564,7 +575,7 @@ private:
             if constexpr (S.conversion == 'c') {
                 *p_++ = static_cast<char>(arg);
             } else if constexpr (S.conversion == 's' && std::same_as<T, ShortText>) {
-                text(arg);
+                shortText(arg);
             } else if constexpr (sizedLength(S) > 0 && std::unsigned_integral<T>) {
                 p_ = decimal(p_, arg);
             } else if constexpr (sizedLength(S) > 0 && S.conversion == 'd' && sizeof(T) <= 4) {
@@ -586,6 +597,16 @@ private:
                 return decimal_digits::write(p, static_cast<std::uint32_t>(v));
             else
                 return decimal_digits::write(p, static_cast<std::uint64_t>(v));
+        }
+        // Within the room of its run: ShortText::kLongestOutput bytes. The
+        // whole storage goes in, and what follows the text is overwritten by
+        // what comes next.
+        void shortText(const ShortText& t)
+        {
+            if (crlf_ && t.holdsLineFeed())
+                return text(t.view());
+            std::memcpy(p_, t.storage(), ShortText::kCapacity);
+            p_ += t.view().size();
         }
         void convert(const FormatStep& step, const FormatArg& arg);
         void padded(std::string_view digits, bool negative, char pad, int width);

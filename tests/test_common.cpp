@@ -256,7 +256,8 @@ TEST(ShortText, HoldsNumbersOfEveryLengthAndTexts)
 
 // %s writes a short text as it writes the same text as a view, through a
 // compiled and a run-time format, in both line-end modes, with the text's
-// fixed-size copy reaching the buffer's edge at every offset.
+// fixed-size copy and the room of a compiled format's run reaching the
+// buffer's edge at every offset.
 TEST(TextOut, ShortTextsPrintAsTheirText)
 {
     const ShortText texts[] = {ShortText(""),
@@ -272,12 +273,13 @@ TEST(TextOut, ShortTextsPrintAsTheirText)
                 std::string pad(before, '-');
                 std::string viewed = formatted(lineEnd, [&](TextOut& o) {
                     o.put(pad);
-                    o.print(common::format<"%s|%s">, t.view(), t.view());
+                    o.print(common::format<"%s|%s,%s %d\n">, t.view(), t.view(), t.view(), 7);
                 });
                 std::string shortTexts = formatted(lineEnd, [&](TextOut& o) {
                     o.put(pad);
                     o.print(common::format<"%s|">, t);
-                    o.print(RunTimeFormat{"%s"}, t);
+                    o.print(RunTimeFormat{"%s,"}, t);
+                    o.print(common::format<"%s %d\n">, t, 7);
                 });
                 ASSERT_EQ(shortTexts, viewed) << t.view() << " after " << before;
             }
