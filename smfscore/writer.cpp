@@ -127,8 +127,10 @@ void rest(ScoreWriter& w, std::uint32_t ticks)
     writeRest(w, scaleStep(w, ticks));
 }
 
-// Rests up to the event, then moves the cursor to the next event and gives the scaled step.
-Units advance(ScoreWriter& w, const EventList& list, std::uint32_t k)
+// Rests up to the event, then moves the cursor to the next event and gives
+// the scaled step. Inlined into the statement writers: nearly every event
+// takes this path.
+[[gnu::always_inline]] inline Units advance(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
     if (e.time > w.cursor)
@@ -164,12 +166,16 @@ ShortText stepText(const ScoreWriter& w, Units step)
 
 // With channel lines on, the channel of the statement of a channel message
 // that follows, when it is not the one the voice wrote last.
+void writeChannelLine(ScoreWriter& w, std::int16_t channel)
+{
+    w.channel = channel;
+    w.out.print(kChan, channel);
+}
+
 void writeChannel(ScoreWriter& w, const ScoreEvent& e)
 {
-    if (!w.settings.channelLines || e.first == w.channel)
-        return;
-    w.channel = e.first;
-    w.out.print(kChan, e.first);
+    if (w.settings.channelLines && e.first != w.channel)
+        writeChannelLine(w, e.first);
 }
 
 using StatementWriter = void (*)(ScoreWriter& w, const EventList& list, std::uint32_t k);
