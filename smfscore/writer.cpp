@@ -101,7 +101,8 @@ std::uint32_t& nearestEndOf(ScoreWriter& w, const ScoreEvent& e)
 void findNoteEnds(ScoreWriter& w, const EventList& list)
 {
     const std::vector<ScoreEvent>& records = list.records;
-    w.noteEnd.assign(records.size(), kNoEvent);
+    // Only the entries of note starts are read, and the pass sets every one of them.
+    w.noteEnd.resize(records.size());
     for (auto& pitches : w.nearestEnd)
         pitches.fill(kNoEvent);
     for (auto k = static_cast<std::uint32_t>(records.size()); k-- > 0;) {
