@@ -150,8 +150,24 @@ public:
 
     std::string_view view() const { return {text_, size_}; }
     bool holdsLineFeed() const { return lineFeed_; }
-    // All kCapacity bytes, of which the first view().size() are the text.
-    const char* storage() const { return text_; }
+
+    // Writes the text at p, with room for kLongestOutput bytes, and gives its
+    // end; with crlf, each line feed as CR LF. Without a line feed the whole
+    // storage goes in, and what follows the text is overwritten by what
+    // comes next.
+    char* writeTo(char* p, bool crlf) const
+    {
+        if (crlf && lineFeed_) {
+            for (char c : view()) {
+                if (c == '\n')
+                    *p++ = '\r';
+                *p++ = c;
+            }
+            return p;
+        }
+        std::memcpy(p, text_, kCapacity);
+        return p + size_;
+    }
 
 private:
     char text_[kCapacity] = {};
@@ -269,12 +285,26 @@ constexpr FormatStep readFormatStep(std::string_view format, std::size_t& k)
     return step;
 }
 
+// A type whose objects write their own text for %s, as ShortText does: at
+// most T::kLongestOutput bytes, written by writeTo(p, crlf) at p with that
+// room, which gives their end; with crlf, each line feed as CR LF.
+template <typename T>
+concept WritesItself = requires(const T& t, char* p, bool crlf)
+{
+    {
+        t.writeTo(p, crlf)
+        } -> std::same_as<char*>;
+    {
+        T::kLongestOutput
+        } -> std::convertible_to<std::size_t>;
+};
+
 // The longest output of %s with an argument of type T, when the type tells it; else 0.
 template <typename T>
 constexpr std::size_t sizedTextLength()
 {
-    if constexpr (std::same_as<T, ShortText>)
-        return ShortText::kLongestOutput;
+    if constexpr (WritesItself<T>)
+        return T::kLongestOutput;
     else
         return 0;
 }
@@ -574,8 +604,9 @@ private:
         {
             if constexpr (S.conversion == 'c') {
                 *p_++ = static_cast<char>(arg);
-            } else if constexpr (S.conversion == 's' && std::same_as<T, ShortText>) {
-                shortText(arg);
+            } else if constexpr (S.conversion == 's' && WritesItself<T>) {
+                // Within the room of its run (see Format::rooms).
+                p_ = arg.writeTo(p_, crlf_);
             } else if constexpr (sizedLength(S) > 0 && std::unsigned_integral<T>) {
                 p_ = decimal(p_, arg);
             } else if constexpr (sizedLength(S) > 0 && S.conversion == 'd' && sizeof(T) <= 4) {
@@ -597,16 +628,6 @@ private:
                 return decimal_digits::write(p, static_cast<std::uint32_t>(v));
             else
                 return decimal_digits::write(p, static_cast<std::uint64_t>(v));
-        }
-        // Within the room of its run: ShortText::kLongestOutput bytes. The
-        // whole storage goes in, and what follows the text is overwritten by
-        // what comes next.
-        void shortText(const ShortText& t)
-        {
-            if (crlf_ && t.holdsLineFeed())
-                return text(t.view());
-            std::memcpy(p_, t.storage(), ShortText::kCapacity);
-            p_ += t.view().size();
         }
         void convert(const FormatStep& step, const FormatArg& arg);
         void padded(std::string_view digits, bool negative, char pad, int width);

@@ -160,7 +160,7 @@ void restForStep(const ScoreWriter& w, Units step)
         writeRest(w, step);
 }
 
-ShortText stepText(const ScoreWriter& w, Units step)
+TimeText stepText(const ScoreWriter& w, Units step)
 {
     return timeText(w.settings, stepShown(step));
 }

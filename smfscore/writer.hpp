@@ -76,10 +76,23 @@ Units scaleDuration(ScoreWriter& w, std::uint32_t ticks);
 
 // A time value as a note value's name where one matches, or as a number.
 ShortText namedTimeText(Units value);
-// A time value as a number, or with duration names on as namedTimeText gives it.
-inline ShortText timeText(const Settings& settings, Units value)
+// A time value as %s writes it: as a number, or with duration names on as
+// namedTimeText gives it. The number is written straight into the output.
+struct TimeText {
+    static constexpr std::size_t kLongestOutput = ShortText::kLongestOutput;
+
+    bool named;
+    Units value;
+
+    char* writeTo(char* p, bool crlf) const
+    {
+        return named ? namedTimeText(value).writeTo(p, crlf) : common::decimal_digits::write(p, value);
+    }
+};
+
+inline TimeText timeText(const Settings& settings, Units value)
 {
-    return settings.durationNames ? namedTimeText(value) : ShortText::decimal(value);
+    return {settings.durationNames, value};
 }
 // A key number as a pitch name (C as middle C), or as a number outside 24 to 108.
 ShortText pitchName(const ScoreWriter& w, std::int16_t pitch);
