@@ -376,7 +376,8 @@ void writeTrack(ScoreWriter& w, const EventList& list)
     findNoteEnds(w, list);
     if (!list.records.empty() && list.records[0].time > 0)
         rest(w, list.records[0].time);
-    for (std::uint32_t k = 0; k < list.records.size(); ++k)
+    const auto count = static_cast<std::uint32_t>(list.records.size());
+    for (std::uint32_t k = 0; k < count; ++k)
         writeEvent(w, list, k);
     w.out.print(kEnd);
 }
