@@ -73,7 +73,8 @@ bool isNoteEnd(const ScoreEvent& e)
 
 bool inEndTable(const ScoreEvent& e)
 {
-    return e.first >= 0 && e.first < kChannels && e.second >= 0 && e.second < kPitches;
+    // A negative value is a large unsigned one.
+    return static_cast<std::uint16_t>(e.first) < kChannels && static_cast<std::uint16_t>(e.second) < kPitches;
 }
 
 bool ends(const ScoreEvent& end, const ScoreEvent& note)
@@ -301,23 +302,25 @@ void writeEndOfTrack(ScoreWriter& w, const EventList& list, std::uint32_t k)
     restForStep(w, advance(w, list, k));
 }
 
-// Statement writers by event kind; kinds without one are never recorded.
+// A kind that is never recorded.
+[[noreturn]] void writeUnexpected(ScoreWriter& w, const EventList& list, std::uint32_t k)
+{
+    w.out.print("unexpected midiop %d\n", list.records[k].midiop);
+    common::quit(1);
+}
+
+// Statement writers by event kind.
 constexpr StatementWriter kWriters[] = {
-    nullptr,      writeNoteOn,          writeNoteOff,      writeKeyPressure, writeController,    writePitchBend,
-    writeProgram, writeChannelPressure, writeKeySignature, writeTempo,       writeTimeSignature, nullptr,
-    nullptr,      writeEndOfTrack,
+    writeUnexpected,    writeNoteOn,     writeNoteOff,         writeKeyPressure,  writeController,
+    writePitchBend,     writeProgram,    writeChannelPressure, writeKeySignature, writeTempo,
+    writeTimeSignature, writeUnexpected, writeUnexpected,      writeEndOfTrack,
 };
 constexpr int kWriterCount = static_cast<int>(std::size(kWriters));
 
 void writeEvent(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     std::int16_t midiop = list.records[k].midiop;
-    StatementWriter writer = midiop >= 0 && midiop < kWriterCount ? kWriters[midiop] : nullptr;
-    if (!writer) {
-        w.out.print("unexpected midiop %d\n", midiop);
-        common::quit(1);
-    }
-    writer(w, list, k);
+    (midiop >= 0 && midiop < kWriterCount ? kWriters[midiop] : writeUnexpected)(w, list, k);
 }
 
 }  // namespace
