@@ -27,11 +27,10 @@ std::uint64_t taken(const MidiReading& r)
     return r.blockEndOffset - static_cast<std::uint64_t>(r.blockEnd - r.next);
 }
 
-[[noreturn]] void mferror(MidiReading& r, MidiHooks& h, MidiError kind, std::string_view text,
-                          std::string_view what = {})
+[[noreturn]] void mferror(MidiReading& r, MidiHooks& h, MidiError kind, std::string message)
 {
     r.failure.kind = kind;
-    r.failure.message = std::string(text).append(what);
+    r.failure.message = std::move(message);
     r.failure.offset = taken(r);
     r.failure.at = r.itemStart;
     h.Mf_onError(r.failure.message);
@@ -230,7 +229,7 @@ std::uint32_t readVarinum(MidiReading& r, MidiHooks& h)
 Byte idByte(MidiReading& r, MidiHooks& h, std::string_view id)
 {
     if (!haveByte(r, h))
-        mferror(r, h, MidiError::EndBeforeChunk, "EOF while expecting ", id);
+        mferror(r, h, MidiError::EndBeforeChunk, std::string("EOF while expecting ").append(id));
     return *r.next++;
 }
 
@@ -246,7 +245,7 @@ bool readChunkId(MidiReading& r, MidiHooks& h, std::string_view id, bool scan, b
         if (passOver)
             return false;
         if (!scan)
-            mferror(r, h, MidiError::WrongChunk, "expecting ", id);
+            mferror(r, h, MidiError::WrongChunk, std::string("expecting ").append(id));
         std::memmove(got, got + 1, 3);
         got[3] = static_cast<char>(idByte(r, h, id));
     }
@@ -401,7 +400,7 @@ void readEscape(MidiReading& r, MidiHooks& h)
     static constexpr char kHex[] = "0123456789abcdef";
     const char digits[2] = {kHex[c >> 4], kHex[c & 0x0F]};
     r.failure.byte = c;
-    mferror(r, h, MidiError::UnexpectedByte, "unexpected byte: 0x", std::string_view(digits, 2));
+    mferror(r, h, MidiError::UnexpectedByte, std::string("unexpected byte: 0x").append(digits, 2));
 }
 
 void readEvent(MidiReading& r, MidiHooks& h, TrackBytes& in)
