@@ -106,12 +106,14 @@ void findNoteEnds(ScoreWriter& w, const EventList& list)
     w.noteEnd.resize(records.size());
     for (auto& pitches : w.nearestEnd)
         pitches.fill(kNoEvent);
+    // Held in a local, so that it is not loaded again for every store.
+    std::uint32_t* noteEnd = w.noteEnd.data();
     for (auto k = static_cast<std::uint32_t>(records.size()); k-- > 0;) {
         const ScoreEvent& e = records[k];
         if (isNoteEnd(e) && inEndTable(e))
             nearestEndOf(w, e) = k;
         else if (isNoteStart(e))
-            w.noteEnd[k] = inEndTable(e) ? nearestEndOf(w, e) : searchNoteEnd(list, k);
+            noteEnd[k] = inEndTable(e) ? nearestEndOf(w, e) : searchNoteEnd(list, k);
     }
 }
 
