@@ -475,9 +475,9 @@ public:
     // The byte as it is, without line-end translation.
     void raw(char c)
     {
-        if (fill_ == kBufferSize)
+        if (next_ == buffer_ + kBufferSize)
             drain();
-        buffer_[fill_++] = c;
+        *next_++ = c;
     }
 
     void putSigned(std::int64_t v);
@@ -523,17 +523,16 @@ private:
 
     // A write position held in a local variable while one call writes many
     // bytes. A store through a char pointer may change any member as far as
-    // the compiler knows, so writing through fill_ would load and store it for
-    // every byte; the cursor keeps the position in a register and brings fill_
+    // the compiler knows, so writing through next_ would load and store it for
+    // every byte; the cursor keeps the position in a register and brings next_
     // up to date once, when it goes.
     class Cursor {
     public:
         explicit Cursor(TextOut& out)
-            : out_(out), crlf_(out.lineEnd_ == LineEnd::CrLf), p_(out.buffer_ + out.fill_),
-              end_(out.buffer_ + kBufferSize)
+            : out_(out), crlf_(out.lineEnd_ == LineEnd::CrLf), p_(out.next_), end_(out.buffer_ + kBufferSize)
         {
         }
-        ~Cursor() { out_.fill_ = static_cast<std::size_t>(p_ - out_.buffer_); }
+        ~Cursor() { out_.next_ = p_; }
         Cursor(const Cursor&) = delete;
         Cursor& operator=(const Cursor&) = delete;
 
@@ -649,7 +648,8 @@ private:
     bool failed_ = false;
     bool autoFlush_ = false;
     TextOut* tied_ = nullptr;
-    std::size_t fill_ = 0;
+    // Where the next byte goes in the buffer: the bytes before it are to be sent.
+    char* next_ = buffer_;
     char buffer_[kBufferSize];
 };
 
