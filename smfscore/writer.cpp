@@ -184,15 +184,11 @@ void writeChannel(ScoreWriter& w, const ScoreEvent& e)
 
 using StatementWriter = void (*)(ScoreWriter& w, const EventList& list, std::uint32_t k);
 
-void writeNoteOn(ScoreWriter& w, const EventList& list, std::uint32_t k)
+// A note's statement. Kept out of writeNoteOn, so that a note end, which at
+// most rests, returns without the setup of a note.
+[[gnu::noinline]] void writeNote(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
-    if (e.third == 0) {
-        // The end of a note: the time up to it is rested, but not the time after it.
-        if (e.time > w.cursor)
-            rest(w, e.time - w.cursor);
-        return;
-    }
     Units step = advance(w, list, k);
     std::uint32_t end = w.noteEnd[k];
     std::uint32_t length = end == kNoEvent ? 0 : list.records[end].time - e.time;
@@ -206,6 +202,16 @@ void writeNoteOn(ScoreWriter& w, const EventList& list, std::uint32_t k)
         w.out.print(kNoteWithLength, pitchName(w, e.second), timeText(w.settings, shown), timeText(w.settings, dur),
                     e.third);
     restBeyond(w, step);
+}
+
+void writeNoteOn(ScoreWriter& w, const EventList& list, std::uint32_t k)
+{
+    const ScoreEvent& e = list.records[k];
+    if (e.third != 0)
+        return writeNote(w, list, k);
+    // The end of a note: the time up to it is rested, but not the time after it.
+    if (e.time > w.cursor)
+        rest(w, e.time - w.cursor);
 }
 
 // The next statement's rest covers the time up to it.
