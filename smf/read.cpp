@@ -1,6 +1,7 @@
 #include "smf/read.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -326,6 +327,14 @@ constexpr ChannelKind kChannelKinds[16] = {
     {},
 };
 
+// The kinds by the whole status byte, so that an event's kind takes one lookup.
+constexpr auto kStatusKinds = [] {
+    std::array<ChannelKind, 256> kinds{};
+    for (std::size_t status = 0; status < kinds.size(); ++status)
+        kinds[status] = kChannelKinds[status >> 4];
+    return kinds;
+}();
+
 void readMeta(MidiReading& r, MidiHooks& h)
 {
     Byte type = egetc(r, h);
@@ -423,7 +432,7 @@ void readEvent(MidiReading& r, MidiHooks& h, TrackBytes& in)
         running = true;
     }
 
-    const ChannelKind& kind = kChannelKinds[r.runningStatus >> 4];
+    const ChannelKind& kind = kStatusKinds[r.runningStatus];
     if (kind.dataBytes > 0) {
         Byte first = running ? c : in.get();
         Byte second = kind.dataBytes == 2 ? in.get() : 0;
