@@ -52,7 +52,8 @@ bool nextInTime(const StaffWork& work, std::array<std::size_t, kVoicesPerStaff>&
 }
 
 // The accidental of every note of the staff's pieces, the notes taken in time order.
-void markAccidentals(const Score& score, StaffWork& work, const std::array<bool, kVoicesPerStaff>& sounding)
+void markAccidentals(const Score& score, const StaffVoices& voices, StaffWork& work,
+                     const std::array<bool, kVoicesPerStaff>& sounding)
 {
     std::array<int, kOctaves* keysig::kLetterCount> inForce = score.texts.keyAlters;
     std::array<std::size_t, kVoicesPerStaff> at{};
@@ -64,7 +65,7 @@ void markAccidentals(const Score& score, StaffWork& work, const std::array<bool,
         const Piece& p = work.pieces[v][at[v]++];
         if (!p.chord)
             continue;
-        for (std::uint8_t key : p.chord->keys) {
+        for (std::uint8_t key : voices[v].keysOf(*p.chord)) {
             const Pitch& pitch = score.texts.pitch[key];
             int& alter = inForce[pitch.at];
             bool mark = !tiedFromBefore(p) && alter != pitch.alter;
@@ -113,13 +114,13 @@ unsigned char* putChordNote(const MeasureText& m, const Piece& p, unsigned char*
     return t.arena.copy(o, t.tail[facts.tail]);
 }
 
-void putChord(MeasureText& m, const Piece& p, int voice, const std::uint8_t*& accidental)
+void putChord(MeasureText& m, const Voice& written, const Piece& p, int voice, const std::uint8_t*& accidental)
 {
     const Chord& c = *p.chord;
     unsigned ties = (tiedFromBefore(p) ? 2u : 0u) | (p.position + p.length < c.end ? 1u : 0u);
     NoteFacts facts{ties, static_cast<std::size_t>(voice), 2u * p.type + p.dot, tailOf(m, p, ties), accidental};
     bool first = true;
-    for (std::uint8_t key : c.keys) {
+    for (std::uint8_t key : written.keysOf(c)) {
         unsigned char* start = m.score.out.room(kNoteRoom);
         m.score.out.advance(static_cast<std::size_t>(putChordNote(m, p, start, key, first, facts) - start));
         first = false;
@@ -127,13 +128,13 @@ void putChord(MeasureText& m, const Piece& p, int voice, const std::uint8_t*& ac
     accidental = facts.accidental;
 }
 
-void putPieces(MeasureText& m, const std::vector<Piece>& pieces, const std::vector<std::uint8_t>& accidentals,
-               int voice)
+void putPieces(MeasureText& m, const Voice& written, const std::vector<Piece>& pieces,
+               const std::vector<std::uint8_t>& accidentals, int voice)
 {
     const std::uint8_t* accidental = accidentals.data();
     for (const Piece& p : pieces) {
         if (p.chord)
-            putChord(m, p, voice, accidental);
+            putChord(m, written, p, voice, accidental);
         else
             putRest(m, p, voice);
     }
@@ -169,14 +170,14 @@ void putStaffMeasure(MeasureText& m, std::vector<std::size_t>& next, bool& first
     std::array<bool, kVoicesPerStaff> sounding{};
     for (std::size_t v = 0; v < kVoicesPerStaff; ++v) {
         std::size_t& at = next[static_cast<std::size_t>(m.staff) * kVoicesPerStaff + v];
-        sounding[v] = hasNotesIn(voices[v], at, m.bar);
+        sounding[v] = hasNotesIn(voices[v].chords, at, m.bar);
         if (sounding[v])
-            cutVoice(m.score, m.bar, voices[v], at, work.pieces[v], work);
+            cutVoice(m.score, m.bar, voices[v].chords, at, work.pieces[v], work);
     }
     if (!m.part.drums)
-        markAccidentals(m.score, work, sounding);
+        markAccidentals(m.score, voices, work, sounding);
     for (std::size_t v = 0; v < kVoicesPerStaff; ++v) {
-        if (v > 0 && voices[v].empty())
+        if (v > 0 && voices[v].chords.empty())
             continue;
         if (!first) {
             put(m.score.out, "<backup><duration>");
@@ -186,7 +187,7 @@ void putStaffMeasure(MeasureText& m, std::vector<std::size_t>& next, bool& first
         first = false;
         int voice = m.staff * kVoicesPerStaff + static_cast<int>(v) + 1;
         if (sounding[v])
-            putPieces(m, work.pieces[v], work.accidentals[v], voice);
+            putPieces(m, voices[v], work.pieces[v], work.accidentals[v], voice);
         else
             putSilentVoice(m, voice, v == 0);
     }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -99,14 +100,27 @@ struct Note {
     std::uint8_t key;
 };
 
-// A chord of one voice: its keys, the notes that joined it counted.
+// A chord of one voice; its keys are a run of the voice's keys.
 struct Chord {
     std::uint64_t start;
     std::uint64_t end;
+    std::uint32_t firstKey;
+    std::uint32_t keyCount;
+};
+
+// One voice's chords in time order, and their keys one chord after another,
+// so that a chord takes no storage of its own: only the last chord of a
+// voice gains keys.
+struct Voice {
+    std::vector<Chord> chords;
     std::vector<std::uint8_t> keys;
+
+    std::span<const std::uint8_t> keysOf(const Chord& chord) const { return {keys.data() + chord.firstKey, chord.keyCount}; }
+    void clear() { chords.clear(), keys.clear(); }
 };
 
 inline constexpr int kVoicesPerStaff = 4;
+using StaffVoices = std::array<Voice, kVoicesPerStaff>;
 
 // The part being made: its raw notes, then its grid, notes and voices.
 struct Part {
@@ -118,7 +132,7 @@ struct Part {
     bool drums = false;
     int staves = 1;
     bool bassClef = false;                                                // of a single staff
-    std::vector<std::array<std::vector<Chord>, kVoicesPerStaff>> voices;  // by staff
+    std::array<StaffVoices, 2> voices;  // by staff: the second of a part of two staves
     Arena instrumentTexts;                                                // of a drum part
     std::array<Fragment, kKeys> instruments;                              // "<instrument .../>" by key
 };

@@ -19,9 +19,17 @@ constexpr std::uint8_t kMiddleC = 60;
 constexpr std::uint8_t kTrebleLowest = 55;  // G3
 constexpr std::uint8_t kBassHighest = 67;   // G4
 
-bool holds(const Chord& chord, std::uint8_t key)
+bool holds(const Voice& voice, const Chord& chord, std::uint8_t key)
 {
-    return std::find(chord.keys.begin(), chord.keys.end(), key) != chord.keys.end();
+    std::span<const std::uint8_t> keys = voice.keysOf(chord);
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// A key added to the voice's last chord.
+void joinLast(Voice& voice, std::uint8_t key)
+{
+    voice.keys.push_back(key);
+    ++voice.chords.back().keyCount;
 }
 
 void chooseStaves(Part& part)
@@ -46,25 +54,23 @@ void chooseStaves(Part& part)
         part.staves = 2;
 }
 
-void placeNote(Score& score, std::array<std::vector<Chord>, kVoicesPerStaff>& voices, const Note& note)
+void placeNote(Score& score, StaffVoices& voices, const Note& note)
 {
-    for (auto& voice : voices)
-        if (!voice.empty() && voice.back().start == note.start && voice.back().end == note.end &&
-            !holds(voice.back(), note.key)) {
-            voice.back().keys.push_back(note.key);
-            return;
+    for (Voice& voice : voices)
+        if (!voice.chords.empty() && voice.chords.back().start == note.start && voice.chords.back().end == note.end &&
+            !holds(voice, voice.chords.back(), note.key))
+            return joinLast(voice, note.key);
+    for (Voice& voice : voices)
+        if (voice.chords.empty() || voice.chords.back().end <= note.start) {
+            voice.chords.push_back({note.start, note.end, static_cast<std::uint32_t>(voice.keys.size()), 0});
+            return joinLast(voice, note.key);
         }
-    for (auto& voice : voices)
-        if (voice.empty() || voice.back().end <= note.start) {
-            voice.push_back({note.start, note.end, {note.key}});
-            return;
-        }
-    auto latest = std::max_element(voices.begin(), voices.end(),
-                                   [](const auto& a, const auto& b) { return a.back().start < b.back().start; });
-    Chord& chord = latest->back();
-    if (holds(chord, note.key))
+    auto latest = std::max_element(voices.begin(), voices.end(), [](const Voice& a, const Voice& b) {
+        return a.chords.back().start < b.chords.back().start;
+    });
+    if (holds(*latest, latest->chords.back(), note.key))
         return score.losses.add(Loss::KeyTwice);
-    chord.keys.push_back(note.key);
+    joinLast(*latest, note.key);
     score.losses.add(Loss::JoinedChord);
 }
 
@@ -73,15 +79,20 @@ void placeNote(Score& score, std::array<std::vector<Chord>, kVoicesPerStaff>& vo
 void arrangePart(Score& score, Part& part)
 {
     chooseStaves(part);
-    part.voices.assign(static_cast<std::size_t>(part.staves), {});
+    // The voices keep their storage from part to part.
+    for (StaffVoices& staff : part.voices)
+        for (Voice& voice : staff)
+            voice.clear();
     for (const Note& note : part.notes) {
         std::size_t staff = part.staves == 2 && note.key < kMiddleC ? 1 : 0;
         placeNote(score, part.voices[staff], note);
     }
-    for (auto& staff : part.voices)
-        for (auto& voice : staff)
-            for (Chord& chord : voice)
-                std::sort(chord.keys.begin(), chord.keys.end());
+    for (StaffVoices& staff : part.voices)
+        for (Voice& voice : staff)
+            for (const Chord& chord : voice.chords) {
+                auto keys = voice.keys.begin() + chord.firstKey;
+                std::sort(keys, keys + chord.keyCount);
+            }
 }
 
 }  // namespace wrkxml
