@@ -11,7 +11,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/binfile.hpp"
@@ -93,6 +92,28 @@ private:
     std::vector<char> bytes_;
 };
 
+// Sums kept by a quarter's key (measure x 1024 + quarter, never 0), in open
+// addressing: a table of a power of two slots, at most half of them taken,
+// that keeps its storage from part to part.
+class QuarterSums {
+public:
+    void clear();
+    void add(std::uint64_t key, std::int64_t value);
+    // The sum of the key, 0 for a key never added to.
+    std::int64_t sumOf(std::uint64_t key) const;
+
+private:
+    struct Slot {
+        std::uint64_t key;  // 0 for a free slot
+        std::int64_t sum;
+    };
+    std::size_t slotOf(std::uint64_t key) const;
+    void grow();
+
+    std::vector<Slot> slots_;
+    std::size_t taken_ = 0;
+};
+
 // A note of a part, quantized, in divisions from the start of the song.
 struct Note {
     std::uint64_t start;
@@ -126,8 +147,7 @@ using StaffVoices = std::array<Voice, kVoicesPerStaff>;
 struct Part {
     std::size_t row = 0;
     std::vector<workfile::st_event_20> events;  // its notes as read
-    std::unordered_map<std::uint64_t, std::uint8_t>
-        grids;  // points of a quarter (measure x 1024 + quarter), 4 when absent
+    QuarterSums balance;  // by quarter: the sixteenths' distance to its points less the triplets'
     std::vector<Note> notes;
     bool drums = false;
     int staves = 1;
