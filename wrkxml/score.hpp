@@ -210,12 +210,22 @@ struct StaffWork {
     std::vector<std::uint64_t> bounds;
 };
 
+// The binary written values that the score's divisions can hold: the whole
+// note (four quarters) first, each the half of the one before, down to the
+// first of an odd length, which every one of them is a multiple of.
+struct BinaryValues {
+    explicit BinaryValues(std::uint64_t divisions);
+    std::array<std::uint64_t, 64> length{};
+    std::size_t last = 0;  // the odd one
+};
+
 struct Score {
     Score(common::Conversion& c, const Settings& s);
 
     common::Conversion& conversion;  // the work file (source) and the score (target)
     Settings settings;
     std::uint64_t divisions;  // per quarter note
+    BinaryValues values{divisions};
     workfile::Survey survey;
     workfile::TrackCursor cursor{survey};
     common::OutFile out;
