@@ -180,25 +180,45 @@ struct Pitch {
 // Room a note's text takes at most, with the chunks copied past its end.
 inline constexpr std::size_t kNoteRoom = 1024;
 
-// The pieces of a note's text that a few facts choose, made once: a written
-// note is then a handful of copies.
+inline constexpr std::size_t kVoiceNumbers = std::size_t{2} * kVoicesPerStaff + 1;  // 1 to 8, by staff
+inline constexpr std::size_t kValues = 2 * kTypes;                                 // type x 2 + dot
+inline constexpr std::size_t kAccidentals = 4;                                     // none, flat, natural, sharp
+// A note's ties: stop x 2 + start.
+inline constexpr std::size_t kTies = 4;
+// What follows the accidental: by triplet, staff (0 for a part of one staff)
+// and the notations' bits (tie stop 8, tie start 4, tuplet start 2, tuplet stop 1).
+inline constexpr std::size_t kEnds = std::size_t{2} * 3 * 16;
+
+// The texts of a note, made once for the score's key, in the few pieces
+// that its facts choose: a written note is then four or five copies and its
+// duration's digits.
+//   head:      "<note>", "<chord/>", the pitch (or unpitched) and "<duration>"
+//   after:     "</duration>", the ties, the voice, the type and its dot
+//   tail:      the accidental, the time modification, the staff, the notations and "</note>"
+// A drum note takes its instrument between the ties and the voice, so its
+// "after" comes in two: `tied` and `voiced`.
 struct Texts {
     Arena arena;
-    std::array<Pitch, kKeys> pitch;                                    // by key, in the score's key
-    std::array<Fragment, kKeys> pitched;                               // "<pitch>...</pitch>" by key
-    std::array<Fragment, kKeys> unpitched;                             // "<unpitched>...</unpitched>" by key
-    std::array<Fragment, 2> noteStart;                                 // "<note>", "<note><chord/>"
-    Fragment restStart;                                                // "<note><rest/>"
-    Fragment noteDuration;                                             // "<duration>"
-    std::array<Fragment, 4> durationEnd;                               // "</duration>" and the ties: stop x 2 + start
-    std::array<Fragment, std::size_t{2} * kVoicesPerStaff + 1> voice;  // "<voice>n</voice>" by voice number
-    std::array<Fragment, 2 * kTypes> type;  // "<type>...</type>" and "<dot/>": type x 2 + dot
-    std::array<Fragment, 4> accidental;     // none, flat, natural, sharp
-    // Time modification, staff, notations and "</note>": by triplet, staff
-    // (0 for a part of one staff) and the notations' bits (tie stop 8, tie
-    // start 4, tuplet start 2, tuplet stop 1).
-    std::array<Fragment, std::size_t{2} * 3 * 16> tail;
+    std::array<Pitch, kKeys> pitch;  // by key, in the score's key
+    std::array<Fragment, 2 * 2 * kKeys> heads;
+    Fragment restHead;  // "<note><rest/><duration>"
+    std::array<Fragment, kTies * kVoiceNumbers * kValues> afters;
+    std::array<Fragment, kTies> tied;
+    std::array<Fragment, kVoiceNumbers * kValues> voiced;
+    std::array<Fragment, kVoiceNumbers> voice;  // "<voice>n</voice>"
+    std::array<Fragment, kAccidentals * kEnds> tails;
     std::array<int, kOctaves * keysig::kLetterCount> keyAlters;  // what the key signature gives
+
+    static std::size_t headAt(bool unpitched, bool chord, std::size_t key)
+    {
+        return (std::size_t{unpitched} * 2 + std::size_t{chord}) * kKeys + key;
+    }
+    static std::size_t afterAt(std::size_t ties, std::size_t voice, std::size_t value)
+    {
+        return (ties * kVoiceNumbers + voice) * kValues + value;
+    }
+    static std::size_t voicedAt(std::size_t voice, std::size_t value) { return voice * kValues + value; }
+    static std::size_t tailAt(std::size_t accidental, std::size_t end) { return accidental * kEnds + end; }
 };
 
 // What one staff's measure is made of, kept from measure to measure.
