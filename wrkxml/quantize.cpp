@@ -18,12 +18,12 @@ constexpr std::uint8_t kSixteenths = 4;
 constexpr std::uint8_t kTriplets = 3;
 
 struct Quarter {
-    Bar bar;
-    std::uint64_t index;     // within the measure
-    std::uint64_t start32;   // from the start of the song
-    std::uint64_t length32;  // shorter than a quarter at a measure's end
+    std::uint64_t key;         // measure x kQuartersPerBar + quarter within the measure
+    std::uint64_t start32;     // from the start of the song
+    std::uint64_t length32;    // shorter than a quarter at a measure's end
+    std::uint64_t startDiv;    // in divisions
+    std::uint64_t barlineDiv;  // where its measure ends
     bool partial;
-    std::uint64_t key() const { return bar.number * kQuartersPerBar + index; }
 };
 
 std::uint64_t quarter32(const Score& score)
@@ -31,27 +31,43 @@ std::uint64_t quarter32(const Score& score)
     return std::uint64_t{score.settings.division} * 32;
 }
 
-// The quarter of a time. A part's times mostly come near one another, so
-// the measure of the last time found is tried first.
+// The quarter of a time. A part's times mostly come near one another, and
+// songs mostly keep one meter, so the meter run of the last time found is
+// tried first: within it the measure is a division away.
 class QuarterFinder {
 public:
-    QuarterFinder(const Score& score, const Bars& bars) : bars_(bars), q_(quarter32(score)) {}
+    QuarterFinder(const Score& score, const Bars& bars) : bars_(bars), q_(quarter32(score)), d_(score.divisions) {}
 
     Quarter at(std::uint64_t time32)
     {
-        // A time before the measure wraps around to a large difference.
-        if (time32 - bar_.start32 >= bar_.length32)
-            bar_ = bars_.holding32(time32);
-        std::uint64_t index = (time32 - bar_.start32) / q_;
+        // A time before the run wraps around to a large difference.
+        if (time32 - run_->start32 >= runLength32_) {
+            std::uint64_t end32 = 0;
+            run_ = &bars_.runHolding32(time32, end32);
+            runLength32_ = end32 - run_->start32;
+        }
+        const Bar& run = *run_;
+        std::uint64_t later = (time32 - run.start32) / run.length32;
+        std::uint64_t barStart32 = run.start32 + later * run.length32;
+        std::uint64_t barStartDiv = run.startDiv + later * run.lengthDiv;
+        std::uint64_t index = (time32 - barStart32) / q_;
         std::uint64_t begin = index * q_;
-        std::uint64_t length = std::min(q_, bar_.length32 - begin);
-        return {bar_, index, bar_.start32 + begin, length, length < q_};
+        std::uint64_t length = std::min(q_, run.length32 - begin);
+        return {(run.number + later) * kQuartersPerBar + index,
+                barStart32 + begin,
+                length,
+                barStartDiv + index * d_,
+                barStartDiv + run.lengthDiv,
+                length < q_};
     }
 
 private:
+    static constexpr Bar kNoRun{};
+
     const Bars& bars_;
-    std::uint64_t q_;
-    Bar bar_{};  // of length 0 until the first time is found
+    std::uint64_t q_, d_;
+    const Bar* run_ = &kNoRun;
+    std::uint64_t runLength32_ = 0;
 };
 
 std::uint8_t gridOf(const Score& score, const Part& part, const Quarter& quarter)
@@ -60,7 +76,7 @@ std::uint8_t gridOf(const Score& score, const Part& part, const Quarter& quarter
         return static_cast<std::uint8_t>(score.settings.grid);
     if (quarter.partial)
         return kSixteenths;
-    return part.balance.sumOf(quarter.key()) > 0 ? kTriplets : kSixteenths;
+    return part.balance.sumOf(quarter.key) > 0 ? kTriplets : kSixteenths;
 }
 
 // Twelve times the distance from a point `offset` into a quarter to the nearest of n points.
@@ -82,7 +98,7 @@ void chooseGrids(const Score& score, const Bars& bars, Part& part)
         if (quarter.partial)
             return;
         std::uint64_t offset = tick * 32 - quarter.start32;
-        part.balance.add(quarter.key(), static_cast<std::int64_t>(distance12(offset, q, kSixteenths)) -
+        part.balance.add(quarter.key, static_cast<std::int64_t>(distance12(offset, q, kSixteenths)) -
                                             static_cast<std::int64_t>(distance12(offset, q, kTriplets)));
     };
     for (const workfile::st_event_20& e : part.events) {
@@ -96,7 +112,7 @@ std::uint64_t stepAt(const Score& score, const Bars& bars, const Part& part, std
 {
     Bar bar = bars.holdingDiv(position);
     std::uint64_t index = (position - bar.startDiv) / score.divisions;
-    Quarter quarter{bar, index, 0, 0, (index + 1) * score.divisions > bar.lengthDiv};
+    Quarter quarter{bar.number * kQuartersPerBar + index, 0, 0, 0, 0, (index + 1) * score.divisions > bar.lengthDiv};
     return score.divisions / gridOf(score, part, quarter);
 }
 
@@ -106,8 +122,8 @@ std::uint64_t quantizeIn(const Score& score, const Part& part, const Quarter& qu
     std::uint64_t q = quarter32(score);
     std::uint64_t offset = tick * 32 - quarter.start32;
     std::uint64_t k = (2 * offset * n + q) / (2 * q);
-    std::uint64_t base = quarter.bar.startDiv + quarter.index * score.divisions;
-    std::uint64_t barline = quarter.bar.startDiv + quarter.bar.lengthDiv;
+    std::uint64_t base = quarter.startDiv;
+    std::uint64_t barline = quarter.barlineDiv;
     if (!quarter.partial)
         return std::min(base + k * score.divisions / n, barline);
     // Within the rest of a quarter: the last point inside it or the barline.

@@ -56,6 +56,8 @@ public:
     Bar at(std::uint64_t number) const;
     Bar holding32(std::uint64_t time32) const;
     Bar holdingDiv(std::uint64_t position) const;
+    // The first measure of the meter run that holds a time, and the run's end (the next run's start, or the largest time).
+    const Bar& runHolding32(std::uint64_t time32, std::uint64_t& end32) const;
 
 private:
     std::vector<Bar> runs_;  // the first measure of each meter
