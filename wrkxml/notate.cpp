@@ -31,41 +31,41 @@ bool tiedFromBefore(const Piece& p)
     return p.position > p.chord->start;
 }
 
-// The accidental of every note of the staff's pieces, the notes taken in
-// time order: the chords of the voices merged by position, the lower voice
-// first at one time.
-void markAccidentals(const Score& score, const StaffVoices& voices, StaffWork& work,
-                     const std::array<bool, kVoicesPerStaff>& sounding)
+// The accidental of every note that begins in the measure, the chords of
+// the staff's voices taken in time order (the lower voice first at one
+// time); a note tied over from before neither takes one nor changes those
+// in force. `next` holds each voice's first chord not yet past.
+void markAccidentals(const MeasureText& m, const std::size_t* next, StaffWork& work)
 {
     constexpr std::uint64_t kNone = UINT64_MAX;
-    std::array<int, kOctaves* keysig::kLetterCount> inForce = score.texts.keyAlters;
+    const StaffVoices& voices = m.part.voices[static_cast<std::size_t>(m.staff)];
+    const std::uint64_t end = m.bar.startDiv + m.bar.lengthDiv;
+    std::array<int, kOctaves* keysig::kLetterCount> inForce = m.score.texts.keyAlters;
     std::array<std::size_t, kVoicesPerStaff> at{};
-    std::array<std::uint64_t, kVoicesPerStaff> next{};  // the position of each voice's next chord
+    std::array<std::uint64_t, kVoicesPerStaff> start{};  // of each voice's next chord that begins in the measure
     auto seek = [&](std::size_t v) {
-        const std::vector<Piece>& pieces = work.pieces[v];
-        while (at[v] < pieces.size() && !pieces[at[v]].chord)
+        const std::vector<Chord>& chords = voices[v].chords;
+        while (at[v] < chords.size() && chords[at[v]].start < m.bar.startDiv)
             ++at[v];
-        next[v] = at[v] < pieces.size() ? pieces[at[v]].position : kNone;
+        start[v] = at[v] < chords.size() && chords[at[v]].start < end ? chords[at[v]].start : kNone;
     };
     for (std::size_t v = 0; v < kVoicesPerStaff; ++v) {
         work.accidentals[v].clear();
-        at[v] = sounding[v] ? 0 : work.pieces[v].size();
+        at[v] = next[v];
         seek(v);
     }
     for (;;) {
         std::size_t v = 0;
         for (std::size_t u = 1; u < kVoicesPerStaff; ++u)
-            if (next[u] < next[v])
+            if (start[u] < start[v])
                 v = u;
-        if (next[v] == kNone)
+        if (start[v] == kNone)
             return;
-        const Piece& p = work.pieces[v][at[v]++];
-        for (std::uint8_t key : voices[v].keysOf(*p.chord)) {
-            const Pitch& pitch = score.texts.pitch[key];
+        for (std::uint8_t key : voices[v].keysOf(voices[v].chords[at[v]++])) {
+            const Pitch& pitch = m.score.texts.pitch[key];
             int& alter = inForce[pitch.at];
-            bool mark = !tiedFromBefore(p) && alter != pitch.alter;
-            if (mark)
-                alter = pitch.alter;
+            bool mark = alter != pitch.alter;
+            alter = pitch.alter;
             work.accidentals[v].push_back(mark ? static_cast<std::uint8_t>(pitch.alter + 2) : 0);
         }
         seek(v);
@@ -96,7 +96,7 @@ void putRest(MeasureText& m, const Piece& p, std::size_t voice)
     m.score.out.advance(static_cast<std::size_t>(o - start));
 }
 
-// The notes of a chord piece, the accidental of each (but a drum's) taken from `accidental` on.
+// The notes of a chord piece; those that begin here (but a drum's) take their accidentals from `accidental` on.
 void putChord(MeasureText& m, const Voice& written, const Piece& p, std::size_t voice, const std::uint8_t*& accidental)
 {
     const Texts& t = m.score.texts;
@@ -106,6 +106,7 @@ void putChord(MeasureText& m, const Voice& written, const Piece& p, std::size_t 
     const unsigned ties = (tiedFromBefore(p) ? 2u : 0u) | (p.position + p.length < c.end ? 1u : 0u);
     const Fragment after = t.afters[Texts::afterAt(ties, voice, valueOf(p))];
     const std::size_t end = endOf(m, p, ties);
+    const bool marked = !drums && !tiedFromBefore(p);
     bool chord = false;
     for (std::uint8_t key : written.keysOf(c)) {
         unsigned char* start = m.score.out.room(kNoteRoom);
@@ -117,7 +118,7 @@ void putChord(MeasureText& m, const Voice& written, const Piece& p, std::size_t 
         } else {
             o = a.copy(o, after);
         }
-        o = a.copy(o, t.tails[Texts::tailAt(drums ? 0 : *accidental++, end)]);
+        o = a.copy(o, t.tails[Texts::tailAt(marked ? *accidental++ : 0, end)]);
         m.score.out.advance(static_cast<std::size_t>(o - start));
         chord = true;
     }
@@ -170,7 +171,7 @@ void putStaffMeasure(MeasureText& m, std::vector<std::size_t>& next, bool& first
             cutVoice(m.score, m.bar, voices[v].chords, at, work.pieces[v], work);
     }
     if (!m.part.drums)
-        markAccidentals(m.score, voices, work, sounding);
+        markAccidentals(m, &next[static_cast<std::size_t>(m.staff) * kVoicesPerStaff], work);
     for (std::size_t v = 0; v < kVoicesPerStaff; ++v) {
         if (v > 0 && voices[v].chords.empty())
             continue;

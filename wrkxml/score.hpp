@@ -226,7 +226,7 @@ struct Texts {
 // What one staff's measure is made of, kept from measure to measure.
 struct StaffWork {
     std::array<std::vector<Piece>, kVoicesPerStaff> pieces;
-    // The accidental of each note of the pieces, in writing order: 0 none, else alter + 2.
+    // The accidental of each note that begins in the measure, in writing order: 0 none, else alter + 2.
     std::array<std::vector<std::uint8_t>, kVoicesPerStaff> accidentals;
     std::vector<char> tripletQuarter;  // of the voice being cut
     std::vector<std::uint64_t> bounds;
