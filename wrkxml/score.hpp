@@ -16,6 +16,7 @@
 #include "common/binfile.hpp"
 #include "common/converter.hpp"
 #include "common/losses.hpp"
+#include "common/textout.hpp"
 #include "keysig/keysig.hpp"
 #include "workfile/maps.hpp"
 #include "workfile/survey.hpp"
@@ -69,7 +70,7 @@ inline constexpr std::size_t kOctaves = 10;
 
 // Texts kept one after another, each padded to whole chunks, so that a
 // text is copied chunk by chunk without a call.
-inline constexpr std::size_t kChunk = 32;
+inline constexpr std::size_t kChunk = 64;
 
 struct Fragment {
     std::uint32_t at;
@@ -304,7 +305,18 @@ inline void put(common::OutFile& out, std::string_view text)
 }
 inline constexpr std::size_t kDigits = 20;  // of the largest number
 void putNumber(common::OutFile& out, std::uint64_t n);
-// A number's digits at `to`; returns their end.
-unsigned char* writeNumber(unsigned char* to, std::uint64_t n);
+// The digits of a number of more than eight at `to`; returns their end.
+unsigned char* writeLongNumber(unsigned char* to, std::uint64_t n);
+// A number's digits at `to`, writing up to kDigits bytes; returns their end.
+// The score's numbers are mostly durations of a few digits: those come from
+// the tables of digit pairs in place.
+inline unsigned char* writeNumber(unsigned char* to, std::uint64_t n)
+{
+    constexpr std::uint64_t kEightDigits = 100'000'000;
+    if (n >= kEightDigits)
+        return writeLongNumber(to, n);
+    char* at = reinterpret_cast<char*>(to);
+    return to + (common::decimal_digits::upTo8(at, static_cast<std::uint32_t>(n)) - at);
+}
 
 }  // namespace wrkxml

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "common/textout.hpp"
 #include "wrkxml/score.hpp"
 
 namespace wrkxml {
@@ -138,13 +137,9 @@ void putNumber(common::OutFile& out, std::uint64_t n)
     out.advance(static_cast<std::size_t>(writeNumber(at, n) - at));
 }
 
-unsigned char* writeNumber(unsigned char* to, std::uint64_t n)
+unsigned char* writeLongNumber(unsigned char* to, std::uint64_t n)
 {
     char* at = reinterpret_cast<char*>(to);
-    // The score's numbers are mostly durations of a few digits: those from the tables of pairs.
-    constexpr std::uint64_t kEightDigits = 100'000'000;
-    if (n < kEightDigits)
-        return to + (common::decimal_digits::upTo8(at, static_cast<std::uint32_t>(n)) - at);
     return to + (std::to_chars(at, at + kDigits, n).ptr - at);
 }
 
