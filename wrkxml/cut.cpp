@@ -92,18 +92,15 @@ void cutPieces(Cut& c, std::uint64_t a, std::uint64_t b, const Chord* chord)
     }
 }
 
-// A quarter holds triplets where a chord or rest of the voice begins or ends off its sixteenths.
-void markTriplets(const Score& score, const Bar& bar, StaffWork& work)
+// A quarter holds triplets where a chord or rest of the voice begins or ends
+// off its sixteenths; true when one does.
+bool markTriplets(const Score& score, const Bar& bar, std::uint64_t point, std::vector<char>& tripletQuarter)
 {
-    const std::uint64_t d = score.divisions;
-    work.tripletQuarter.assign((bar.lengthDiv + d - 1) / d, 0);
-    if (score.settings.grid != 0)
-        return;
-    for (std::uint64_t p : work.bounds) {
-        std::uint64_t at = p - bar.startDiv;
-        if (at % d != 0 && at % (d / 4) != 0)
-            work.tripletQuarter[at / d] = 1;
-    }
+    const std::uint64_t d = score.divisions, at = point - bar.startDiv;
+    if (score.settings.grid != 0 || at % d == 0 || at % (d / 4) == 0)
+        return false;
+    tripletQuarter[at / d] = 1;
+    return true;
 }
 
 void markTuplets(const Score& score, const Bar& bar, std::vector<Piece>& pieces)
@@ -132,29 +129,32 @@ BinaryValues::BinaryValues(std::uint64_t divisions)
 void cutVoice(const Score& score, const Bar& bar, const std::vector<Chord>& chords, std::size_t& next,
               std::vector<Piece>& pieces, StaffWork& work)
 {
-    const std::uint64_t start = bar.startDiv, end = start + bar.lengthDiv;
+    const std::uint64_t start = bar.startDiv, end = start + bar.lengthDiv, d = score.divisions;
     while (next < chords.size() && chords[next].end <= start)
         ++next;
+    work.tripletQuarter.assign((bar.lengthDiv + d - 1) / d, 0);
+    bool triplets = false;
     std::size_t last = next;
-    work.bounds.clear();
     for (; last < chords.size() && chords[last].start < end; ++last) {
-        work.bounds.push_back(std::max(chords[last].start, start));
-        work.bounds.push_back(std::min(chords[last].end, end));
+        triplets |= markTriplets(score, bar, std::max(chords[last].start, start), work.tripletQuarter);
+        triplets |= markTriplets(score, bar, std::min(chords[last].end, end), work.tripletQuarter);
     }
-    markTriplets(score, bar, work);
     pieces.clear();
     Cut c{score, bar, pieces, work.tripletQuarter};
+    // A measure of the voice without triplets is cut in binary values alone, and has no tuplets to mark.
+    auto cut = triplets ? cutPieces : binaryPieces;
     std::uint64_t at = start;
     for (std::size_t k = next; k < last; ++k) {
         std::uint64_t from = std::max(chords[k].start, start), to = std::min(chords[k].end, end);
         if (from > at)
-            cutPieces(c, at, from, nullptr);
-        cutPieces(c, from, to, &chords[k]);
+            cut(c, at, from, nullptr);
+        cut(c, from, to, &chords[k]);
         at = to;
     }
     if (at < end)
-        cutPieces(c, at, end, nullptr);
-    markTuplets(score, bar, pieces);
+        cut(c, at, end, nullptr);
+    if (triplets)
+        markTuplets(score, bar, pieces);
 }
 
 }  // namespace wrkxml

@@ -230,7 +230,6 @@ struct StaffWork {
     // The accidental of each note that begins in the measure, in writing order: 0 none, else alter + 2.
     std::array<std::vector<std::uint8_t>, kVoicesPerStaff> accidentals;
     std::vector<char> tripletQuarter;  // of the voice being cut
-    std::vector<std::uint64_t> bounds;
 };
 
 // The binary written values that the score's divisions can hold: the whole
