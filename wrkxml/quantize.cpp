@@ -99,7 +99,7 @@ void chooseGrids(const Score& score, const Bars& bars, Part& part)
             return;
         std::uint64_t offset = tick * 32 - quarter.start32;
         part.balance.add(quarter.key, static_cast<std::int64_t>(distance12(offset, q, kSixteenths)) -
-                                            static_cast<std::int64_t>(distance12(offset, q, kTriplets)));
+                                          static_cast<std::int64_t>(distance12(offset, q, kTriplets)));
     };
     for (const workfile::st_event_20& e : part.events) {
         take(e.time);

@@ -57,7 +57,8 @@ public:
     Bar at(std::uint64_t number) const;
     Bar holding32(std::uint64_t time32) const;
     Bar holdingDiv(std::uint64_t position) const;
-    // The first measure of the meter run that holds a time, and the run's end (the next run's start, or the largest time).
+    // The first measure of the meter run that holds a time, and the run's end (the next run's start, or the largest
+    // time).
     const Bar& runHolding32(std::uint64_t time32, std::uint64_t& end32) const;
 
 private:
@@ -139,7 +140,10 @@ struct Voice {
     std::vector<Chord> chords;
     std::vector<std::uint8_t> keys;
 
-    std::span<const std::uint8_t> keysOf(const Chord& chord) const { return {keys.data() + chord.firstKey, chord.keyCount}; }
+    std::span<const std::uint8_t> keysOf(const Chord& chord) const
+    {
+        return {keys.data() + chord.firstKey, chord.keyCount};
+    }
     void clear() { chords.clear(), keys.clear(); }
 };
 
@@ -150,14 +154,14 @@ using StaffVoices = std::array<Voice, kVoicesPerStaff>;
 struct Part {
     std::size_t row = 0;
     std::vector<workfile::st_event_20> events;  // its notes as read
-    QuarterSums balance;  // by quarter: the sixteenths' distance to its points less the triplets'
+    QuarterSums balance;                        // by quarter: the sixteenths' distance to its points less the triplets'
     std::vector<Note> notes;
     bool drums = false;
     int staves = 1;
-    bool bassClef = false;                                                // of a single staff
-    std::array<StaffVoices, 2> voices;  // by staff: the second of a part of two staves
-    Arena instrumentTexts;                                                // of a drum part
-    std::array<Fragment, kKeys> instruments;                              // "<instrument .../>" by key
+    bool bassClef = false;                    // of a single staff
+    std::array<StaffVoices, 2> voices;        // by staff: the second of a part of two staves
+    Arena instrumentTexts;                    // of a drum part
+    std::array<Fragment, kKeys> instruments;  // "<instrument .../>" by key
 };
 
 // A written note or rest: a part of a chord (or of a rest) within a measure.
@@ -184,8 +188,8 @@ struct Pitch {
 inline constexpr std::size_t kNoteRoom = 1024;
 
 inline constexpr std::size_t kVoiceNumbers = std::size_t{2} * kVoicesPerStaff + 1;  // 1 to 8, by staff
-inline constexpr std::size_t kValues = 2 * kTypes;                                 // type x 2 + dot
-inline constexpr std::size_t kAccidentals = 4;                                     // none, flat, natural, sharp
+inline constexpr std::size_t kValues = 2 * kTypes;                                  // type x 2 + dot
+inline constexpr std::size_t kAccidentals = 4;                                      // none, flat, natural, sharp
 // A note's ties: stop x 2 + start.
 inline constexpr std::size_t kTies = 4;
 // What follows the accidental: by triplet, staff (0 for a part of one staff)

@@ -70,7 +70,8 @@ std::string endText(bool triplet, int staff, unsigned bits)
 
 std::string tiedText(std::size_t ties)
 {
-    return std::string("</duration>") + (ties & 2 ? "<tie type=\"stop\"/>" : "") + (ties & 1 ? "<tie type=\"start\"/>" : "");
+    return std::string("</duration>") + (ties & 2 ? "<tie type=\"stop\"/>" : "") +
+           (ties & 1 ? "<tie type=\"start\"/>" : "");
 }
 
 std::string voiceText(std::size_t voice)
@@ -123,8 +124,9 @@ void makeTexts(Score& score)
         t.tied[ties] = a.add(tiedText(ties));
     for (std::size_t accidental = 0; accidental < kAccidentals; ++accidental)
         for (unsigned end = 0; end < kEnds; ++end)
-            t.tails[Texts::tailAt(accidental, end)] = a.add(std::string(kAccidentalTexts[accidental]) +
-                                                           endText(end / 48 != 0, static_cast<int>(end / 16 % 3), end % 16));
+            t.tails[Texts::tailAt(accidental, end)] =
+                a.add(std::string(kAccidentalTexts[accidental]) +
+                      endText(end / 48 != 0, static_cast<int>(end / 16 % 3), end % 16));
     for (std::size_t octave = 0; octave < kOctaves; ++octave)
         for (int letter = 0; letter < keysig::kLetterCount; ++letter)
             t.keyAlters[octave * keysig::kLetterCount + static_cast<std::size_t>(letter)] =
