@@ -54,23 +54,33 @@ void chooseStaves(Part& part)
         part.staves = 2;
 }
 
-void placeNote(Score& score, StaffVoices& voices, const Note& note)
+// Where the last chord of each voice of a staff begins and ends, kept beside
+// the voices as placing a note looks at nothing else: an empty voice begins
+// at no note's start and ends at 0.
+struct LastChords {
+    std::array<std::uint64_t, kVoicesPerStaff> start;
+    std::array<std::uint64_t, kVoicesPerStaff> end;
+    LastChords() { start.fill(UINT64_MAX), end.fill(0); }
+};
+
+void placeNote(Score& score, StaffVoices& voices, LastChords& last, const Note& note)
 {
-    for (Voice& voice : voices)
-        if (!voice.chords.empty() && voice.chords.back().start == note.start && voice.chords.back().end == note.end &&
-            !holds(voice, voice.chords.back(), note.key))
-            return joinLast(voice, note.key);
-    for (Voice& voice : voices)
-        if (voice.chords.empty() || voice.chords.back().end <= note.start) {
+    for (std::size_t v = 0; v < kVoicesPerStaff; ++v)
+        if (last.start[v] == note.start && last.end[v] == note.end &&
+            !holds(voices[v], voices[v].chords.back(), note.key))
+            return joinLast(voices[v], note.key);
+    for (std::size_t v = 0; v < kVoicesPerStaff; ++v)
+        if (last.end[v] <= note.start) {
+            Voice& voice = voices[v];
             voice.chords.push_back({note.start, note.end, static_cast<std::uint32_t>(voice.keys.size()), 0});
+            last.start[v] = note.start, last.end[v] = note.end;
             return joinLast(voice, note.key);
         }
-    auto latest = std::max_element(voices.begin(), voices.end(), [](const Voice& a, const Voice& b) {
-        return a.chords.back().start < b.chords.back().start;
-    });
-    if (holds(*latest, latest->chords.back(), note.key))
+    Voice& latest =
+        voices[static_cast<std::size_t>(std::max_element(last.start.begin(), last.start.end()) - last.start.begin())];
+    if (holds(latest, latest.chords.back(), note.key))
         return score.losses.add(Loss::KeyTwice);
-    joinLast(*latest, note.key);
+    joinLast(latest, note.key);
     score.losses.add(Loss::JoinedChord);
 }
 
@@ -83,16 +93,18 @@ void arrangePart(Score& score, Part& part)
     for (StaffVoices& staff : part.voices)
         for (Voice& voice : staff)
             voice.clear();
+    std::array<LastChords, 2> last;
     for (const Note& note : part.notes) {
         std::size_t staff = part.staves == 2 && note.key < kMiddleC ? 1 : 0;
-        placeNote(score, part.voices[staff], note);
+        placeNote(score, part.voices[staff], last[staff], note);
     }
     for (StaffVoices& staff : part.voices)
         for (Voice& voice : staff)
-            for (const Chord& chord : voice.chords) {
-                auto keys = voice.keys.begin() + chord.firstKey;
-                std::sort(keys, keys + chord.keyCount);
-            }
+            for (const Chord& chord : voice.chords)
+                if (chord.keyCount > 1) {
+                    auto keys = voice.keys.begin() + chord.firstKey;
+                    std::sort(keys, keys + chord.keyCount);
+                }
 }
 
 }  // namespace wrkxml
