@@ -92,15 +92,11 @@ void cutPieces(Cut& c, std::uint64_t a, std::uint64_t b, const Chord* chord)
     }
 }
 
-// A quarter holds triplets where a chord or rest of the voice begins or ends
-// off its sixteenths; true when one does.
-bool markTriplets(const Score& score, const Bar& bar, std::uint64_t point, std::vector<char>& tripletQuarter)
+// A quarter holds triplets where a chord or rest of the voice begins or ends off its sixteenths.
+bool offSixteenths(const Score& score, const Bar& bar, std::uint64_t point)
 {
     const std::uint64_t d = score.divisions, at = point - bar.startDiv;
-    if (score.settings.grid != 0 || at % d == 0 || at % (d / 4) == 0)
-        return false;
-    tripletQuarter[at / d] = 1;
-    return true;
+    return score.settings.grid == 0 && at % d != 0 && at % (d / 4) != 0;
 }
 
 void markTuplets(const Score& score, const Bar& bar, std::vector<Piece>& pieces)
@@ -132,12 +128,19 @@ void cutVoice(const Score& score, const Bar& bar, const std::vector<Chord>& chor
     const std::uint64_t start = bar.startDiv, end = start + bar.lengthDiv, d = score.divisions;
     while (next < chords.size() && chords[next].end <= start)
         ++next;
-    work.tripletQuarter.assign((bar.lengthDiv + d - 1) / d, 0);
-    bool triplets = false;
+    bool triplets = false;  // the quarters are marked from the first found on
+    auto mark = [&](std::uint64_t point) {
+        if (!offSixteenths(score, bar, point))
+            return;
+        if (!triplets)
+            work.tripletQuarter.assign((bar.lengthDiv + d - 1) / d, 0);
+        work.tripletQuarter[(point - start) / d] = 1;
+        triplets = true;
+    };
     std::size_t last = next;
     for (; last < chords.size() && chords[last].start < end; ++last) {
-        triplets |= markTriplets(score, bar, std::max(chords[last].start, start), work.tripletQuarter);
-        triplets |= markTriplets(score, bar, std::min(chords[last].end, end), work.tripletQuarter);
+        mark(std::max(chords[last].start, start));
+        mark(std::min(chords[last].end, end));
     }
     pieces.clear();
     Cut c{score, bar, pieces, work.tripletQuarter};
