@@ -207,7 +207,7 @@ inline constexpr std::size_t kEnds = std::size_t{2} * 3 * 16;
 struct Texts {
     Arena arena;
     std::array<Pitch, kKeys> pitch;  // by key, in the score's key
-    std::array<Fragment, 2 * 2 * kKeys> heads;
+    std::array<Fragment, std::size_t{2} * 2 * kKeys> heads;
     Fragment restHead;  // "<note><rest/><duration>"
     std::array<Fragment, kTies * kVoiceNumbers * kValues> afters;
     std::array<Fragment, kTies> tied;
