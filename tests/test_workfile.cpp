@@ -12,6 +12,7 @@
 #include "workfile/maps.hpp"
 #include "workfile/read.hpp"
 #include "workfile/sink.hpp"
+#include "workfile/survey.hpp"
 #include "workfile/write.hpp"
 
 using namespace workfile;
@@ -139,6 +140,64 @@ TEST(ReadPrimitives, EventsAcrossTheBufferEdgeAndCutShortByTheEnd)
     EXPECT_TRUE(in.stream.eof());
 }
 
+// The readers of many events decode them where the stream read them ahead:
+// an event that straddles the edge of the stream's buffer, and events that
+// the end of the file cuts (read as zeros), come out as the one at a time do.
+TEST(ReadPrimitives, EventsInBulkAcrossTheBufferEdgeAndCutShortByTheEnd)
+{
+    const std::uint32_t count = 9000;
+    Bytes bytes;
+    bytes.u8(0x55);
+    for (std::uint32_t k = 0; k < count; ++k)
+        bytes.u32(0x90000000u | k * 7).u8(k % 128).u8(k % 100).u16(k);
+    bytes.u8(0x01).u8(0x02).u8(0x03);
+    const std::uint32_t asked = count + 3;  // the last whole, one cut, one past the end
+    const std::uint32_t length = 1 + asked * 8;
+    std::vector<st_event_20> expected;
+    {
+        Input in(bytes.str(), length);
+        readByte(in.body);
+        for (std::uint32_t k = 0; k < asked; ++k)
+            expected.push_back(readEvent(in.body));
+    }
+    using Reader = std::vector<st_event_20> (*)(RecordBody&, std::uint32_t);
+    const struct {
+        const char* what;
+        Reader read;
+    } readers[] = {
+        {"one by one",
+         [](RecordBody& body, std::uint32_t n) {
+             std::vector<st_event_20> got;
+             forEachEvent(body, n, [&got](const st_event_20& e) { got.push_back(e); });
+             return got;
+         }},
+        {"in batches",
+         [](RecordBody& body, std::uint32_t n) {
+             std::vector<st_event_20> got;
+             readEvents(body, n, [&got](std::span<const st_event_20> batch) {
+                 EXPECT_LE(batch.size(), kEventBatch);
+                 got.insert(got.end(), batch.begin(), batch.end());
+             });
+             return got;
+         }},
+    };
+    for (const auto& r : readers) {
+        Input in(bytes.str(), length);
+        readByte(in.body);
+        std::vector<st_event_20> got = r.read(in.body, asked);
+        ASSERT_EQ(got.size(), expected.size()) << r.what;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            ASSERT_EQ(got[k].time, expected[k].time) << r.what << " " << k;
+            ASSERT_EQ(got[k].stat, expected[k].stat) << r.what << " " << k;
+            ASSERT_EQ(got[k].data[0], expected[k].data[0]) << r.what << " " << k;
+            ASSERT_EQ(got[k].data[1], expected[k].data[1]) << r.what << " " << k;
+            ASSERT_EQ(got[k].dur, expected[k].dur) << r.what << " " << k;
+        }
+        EXPECT_EQ(in.body.left(), 0u) << r.what;
+        EXPECT_TRUE(in.stream.eof()) << r.what;
+    }
+}
+
 TEST(ReadPrimitives, MeterPaddingHasNoEffect)
 {
     for (unsigned pad : {0u, 0x5Au, 0xFFu}) {
@@ -248,6 +307,49 @@ TEST(RecordLoop, AFileCutShortIsToldToTheCaller)
     EXPECT_EQ(seen.records, 1);
     EXPECT_EQ(readRecordsAgain(in.stream, seen, RecordLoop<Seen>{kReaders}), RecordsEnd::Truncated)
         << "the stream holds no header to go back to";
+}
+
+// The song's notes are those of its tracks added up; a survey that skips the
+// tallies counts the tracks' records and events alone.
+TEST(Survey, TheSongsNotesAreThoseOfItsTracks)
+{
+    std::string file = WorkBuilder()
+                           .trackEvents(1, {{100, 0x90, 60, 90, 50}, {120, 0xB0, 7, 1, 0}})
+                           .trackEvents(1, {{110, 0x91, 72, 90, 200}, {400, 0xC0, 3, 0, 0}})
+                           .trackEvents(2, {{500, 0x90, 40, 90, 10}, {30, 0xB0, 7, 1, 0}})
+                           .trackEvents(3, {{0, 0xB0, 7, 1, 0}})
+                           .end()
+                           .str();
+    {
+        Input in(file.substr(kHeaderSize), 0);
+        Survey survey;
+        EXPECT_EQ(surveySong(in.stream, survey, EventCuts::Quiet, NoteTallies::Skip), RecordsEnd::EndRecord);
+        ASSERT_EQ(survey.tracks.size(), 3u);
+        EXPECT_EQ(survey.tracks[0].records, 2u);
+        EXPECT_EQ(survey.tracks[0].events, 4u);
+        EXPECT_EQ(survey.tracks[1].events, 2u);
+        EXPECT_EQ(survey.tracks[0].notes, 0u);
+        EXPECT_EQ(survey.notes, 0u);
+    }
+    Input in(file.substr(kHeaderSize), 0);
+    Survey survey;
+    EXPECT_EQ(surveySong(in.stream, survey, EventCuts::Quiet), RecordsEnd::EndRecord);
+    ASSERT_EQ(survey.tracks.size(), 3u);
+    const TrackRow& first = survey.tracks[0];
+    EXPECT_EQ(first.records, 2u);
+    EXPECT_EQ(first.notes, 2u);
+    EXPECT_EQ(first.notesOffChannel, 1u);
+    EXPECT_EQ(first.lowKey, 60);
+    EXPECT_EQ(first.highKey, 72);
+    EXPECT_EQ(first.lastStart, 110u);
+    EXPECT_EQ(first.endTick, 310u);
+    EXPECT_EQ(first.firstProgram, 3);
+    EXPECT_EQ(survey.tracks[2].notes, 0u);
+    EXPECT_EQ(survey.notes, 3u);
+    EXPECT_EQ(survey.lowKey, 40);
+    EXPECT_EQ(survey.highKey, 72);
+    EXPECT_EQ(survey.lastStart, 500u);
+    EXPECT_EQ(survey.endTick, 510u);
 }
 
 TEST(Maps, MeasuresStartWhereTheMetersBeforeThemEnd)

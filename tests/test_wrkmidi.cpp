@@ -330,6 +330,15 @@ TEST_F(WrkMidi, TrackNamesComeFromTheLastTrackStatsRecordWhereverItStands)
              .trackEvents(3, {}),
          {{"0, Title_t, \"Drums\"", "0, Note_on_c, 0, 60, 100", "10, Note_off_c, 0, 60, 64", "10, End_track"},
           {"0, Title_t, \"Drums\"", "0, End_track"}}},
+        {"records of one track in time order, a note sounding from one into the next",
+         WorkBuilder()
+             .trackStats(3, "Long", "", 0, 0, 0, 0, 0)
+             .trackEvents(3, {{0, 0x90, 60, 100, 25}})
+             .trackEvents(3, {{20, 0x90, 62, 90, 10}})
+             .trackEvents(4, {{5, 0x90, 64, 80, 1}}),
+         {{"0, Title_t, \"Long\"", "0, Note_on_c, 0, 60, 100", "20, Note_on_c, 0, 62, 90", "25, Note_off_c, 0, 60, 64",
+           "30, Note_off_c, 0, 62, 64", "30, End_track"},
+          {"5, Note_on_c, 0, 64, 80", "6, Note_off_c, 0, 64, 64", "6, End_track"}}},
         {"records of one track in a row are one track, their events in time order",
          WorkBuilder()
              .trackStats(3, "Long", "", 0, 0, 0, 0, 0)

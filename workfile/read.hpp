@@ -57,6 +57,14 @@ public:
         left_ -= take;
     }
     void skipRest() { skip(left_); }
+    // The body's bytes that the stream has read ahead, read from the file
+    // first when none are: empty only where the file has ended. A reader
+    // that scans them takes what it used with skip(n).
+    std::span<const unsigned char> buffered()
+    {
+        std::string_view ahead = stream_.buffered();
+        return {reinterpret_cast<const unsigned char*>(ahead.data()), std::min<std::size_t>(ahead.size(), left_)};
+    }
 
 private:
     common::InFile& stream_;
@@ -77,16 +85,18 @@ std::size_t readLstring(RecordBody& body, char* buffer, std::size_t len);
 std::uint32_t countHeld(RecordBody& body, std::uint32_t announced, std::size_t size, std::string_view record,
                         std::string_view entries);
 
-// The event of the eight bytes at `bytes`.
+// The event of the eight bytes at `bytes`: the time and the status share the
+// first four, read as one little-endian word.
 inline st_event_20 eventAt(const unsigned char* bytes)
 {
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
     st_event_20 event;
-    event.time =
-        (bytes[0] | static_cast<std::uint32_t>(bytes[1]) << 8 | static_cast<std::uint32_t>(bytes[2]) << 16) & kTimeMask;
-    event.stat = bytes[3];
+    event.time = word & kTimeMask;
+    event.stat = static_cast<std::uint8_t>(word >> 24);
     event.data[0] = bytes[4];
     event.data[1] = bytes[5];
-    event.dur = static_cast<std::uint16_t>(bytes[6] | bytes[7] << 8);
+    std::memcpy(&event.dur, bytes + 6, sizeof event.dur);
     return event;
 }
 
@@ -99,21 +109,58 @@ inline st_event_20 readEvent(RecordBody& body)
     return eventAt(bytes);
 }
 
-// A track's events a batch at a time, for the readers that go through
-// millions of them: `take` is called with each batch of at most kEventBatch
-// events, in order, until `count` events have been read.
+// A track's events one at a time, for the readers that go through millions
+// of them: `take` is called with each of `count` events, in order. They are
+// decoded where the stream has read them ahead; only an event that straddles
+// the edge of the stream's buffer, or lies past the end of the file (it reads
+// as zeros), is read through a copy.
+template <typename Take>
+void forEachEvent(RecordBody& body, std::uint32_t count, Take&& take)
+{
+    while (count > 0) {
+        unsigned char straddling[kEventSize];
+        std::span<const unsigned char> ahead = body.buffered();
+        std::size_t n = std::min<std::size_t>(count, ahead.size() / kEventSize);
+        const unsigned char* at = ahead.data();
+        if (n == 0) {
+            body.read(straddling, kEventSize);
+            at = straddling;
+            n = 1;
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            take(eventAt(at + k * kEventSize));
+        if (at != straddling)
+            body.skip(n * kEventSize);
+        count -= static_cast<std::uint32_t>(n);
+    }
+}
+
+// The same a batch at a time: `take` is called with each batch of at most
+// kEventBatch events, in order, until `count` events have been read. A batch
+// that the stream holds whole is decoded where it stands.
 inline constexpr std::size_t kEventBatch = 512;
+
+inline void decodeEvents(const unsigned char* bytes, std::size_t n, st_event_20* into)
+{
+    for (std::size_t k = 0; k < n; ++k)
+        into[k] = eventAt(bytes + k * kEventSize);
+}
 
 template <typename Take>
 void readEvents(RecordBody& body, std::uint32_t count, Take&& take)
 {
-    unsigned char bytes[kEventBatch * kEventSize];
     st_event_20 events[kEventBatch];
     while (count > 0) {
         std::size_t n = count < kEventBatch ? count : kEventBatch;
-        body.read(bytes, n * kEventSize);
-        for (std::size_t k = 0; k < n; ++k)
-            events[k] = eventAt(bytes + k * kEventSize);
+        std::span<const unsigned char> ahead = body.buffered();
+        if (ahead.size() >= n * kEventSize) {
+            decodeEvents(ahead.data(), n, events);
+            body.skip(n * kEventSize);
+        } else {
+            unsigned char bytes[kEventBatch * kEventSize];
+            body.read(bytes, n * kEventSize);
+            decodeEvents(bytes, n, events);
+        }
         take(std::span<const st_event_20>(events, n));
         count -= static_cast<std::uint32_t>(n);
     }

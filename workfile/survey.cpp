@@ -11,6 +11,7 @@ namespace {
 struct SurveyPass {
     Survey& survey;
     EventCuts cuts;
+    NoteTallies tallies;
     bool afterTrackEvents = false;  // the record before was a track events record
     bool sawTrackEvents = false;    // the record just read was one
 };
@@ -21,7 +22,7 @@ void takeTrackStats(SurveyPass& pass, RecordBody& body)
     pass.survey.names[track.tnum] = {std::move(track.name1), std::move(track.name2)};
 }
 
-void takeNote(Survey& survey, TrackRow& row, const st_event_20& event)
+void takeNote(TrackRow& row, const st_event_20& event)
 {
     std::uint8_t channel = event.stat & kChannelMask;
     if (row.notes++ == 0)
@@ -29,25 +30,34 @@ void takeNote(Survey& survey, TrackRow& row, const st_event_20& event)
     else if (channel != row.firstChannel)
         ++row.notesOffChannel;
     std::uint8_t key = event.data[0];
-    std::uint32_t end = event.time + event.dur;
     if (key < row.keys.size())
         row.keys.set(key);
     row.lowKey = std::min(row.lowKey, key);
     row.highKey = std::max(row.highKey, key);
-    row.endTick = std::max(row.endTick, end);
-    ++survey.notes;
-    survey.lowKey = std::min(survey.lowKey, key);
-    survey.highKey = std::max(survey.highKey, key);
-    survey.lastStart = std::max(survey.lastStart, event.time);
-    survey.endTick = std::max(survey.endTick, end);
+    row.endTick = std::max(row.endTick, event.time + event.dur);
+    row.lastStart = std::max(row.lastStart, event.time);
 }
 
-void takeEvent(Survey& survey, TrackRow& row, const st_event_20& event)
+void takeEvent(TrackRow& row, const st_event_20& event)
 {
     if (isNote(event.stat))
-        takeNote(survey, row, event);
+        takeNote(row, event);
     else if ((event.stat & kKindMask) == kProgramKind && row.firstProgram == kNoProgram)
         row.firstProgram = event.data[0];
+}
+
+// The song's notes from those of its tracks.
+void addUpNotes(Survey& survey)
+{
+    for (const TrackRow& row : survey.tracks) {
+        survey.notes += row.notes;
+        if (row.notes == 0)
+            continue;
+        survey.lowKey = std::min(survey.lowKey, row.lowKey);
+        survey.highKey = std::max(survey.highKey, row.highKey);
+        survey.lastStart = std::max(survey.lastStart, row.lastStart);
+        survey.endTick = std::max(survey.endTick, row.endTick);
+    }
 }
 
 // The row of a track events record: the one before when it continues that track.
@@ -67,11 +77,14 @@ void takeTrackEvents(SurveyPass& pass, RecordBody& body)
     TrackRow& row = rowOf(pass, head.tnum);
     ++row.records;
     row.events += head.numEvents;
-    readEvents(body, head.numEvents, [&](std::span<const st_event_20> events) {
-        for (const st_event_20& event : events)
-            takeEvent(pass.survey, row, event);
-    });
     pass.sawTrackEvents = true;
+    if (pass.tallies == NoteTallies::Skip)
+        return;
+    // The row is tallied in a copy of its own, which no store of the loop
+    // can reach, so that its fields stay in registers.
+    TrackRow tally = row;
+    forEachEvent(body, head.numEvents, [&tally](const st_event_20& event) { takeEvent(tally, event); });
+    row = tally;
 }
 
 void takeVars(SurveyPass& pass, RecordBody& body)
@@ -138,10 +151,12 @@ const std::string& Survey::name2Of(std::uint16_t tnum) const
     return nameIn(*this, tnum, &TrackNames::name2);
 }
 
-RecordsEnd surveySong(common::InFile& stream, Survey& survey, EventCuts cuts)
+RecordsEnd surveySong(common::InFile& stream, Survey& survey, EventCuts cuts, NoteTallies tallies)
 {
-    SurveyPass pass{survey, cuts};
-    return readRecords(stream, pass, {kReaders, afterRecord});
+    SurveyPass pass{survey, cuts, tallies};
+    RecordsEnd end = readRecords(stream, pass, {kReaders, afterRecord});
+    addUpNotes(survey);
+    return end;
 }
 
 bool TrackCursor::next(Step& step)

@@ -30,6 +30,7 @@ struct TrackRow {
     std::uint8_t lowKey = 255;
     std::uint8_t highKey = 0;
     std::uint32_t endTick = 0;               // where its last note ends
+    std::uint32_t lastStart = 0;             // the latest tick a note begins at
     std::uint8_t firstChannel = kNoChannel;  // of its first note in file order
     std::uint8_t firstProgram = kNoProgram;  // of its first program change
     std::uint32_t notesOffChannel = 0;       // notes on another channel than the first note's
@@ -53,6 +54,7 @@ struct Survey {
     std::vector<std::string> sysexSent;
     std::uint32_t sysexNotSent = 0;
 
+    // The tracks' notes together.
     std::uint64_t notes = 0;
     std::uint8_t lowKey = 255;
     std::uint8_t highKey = 0;
@@ -67,8 +69,15 @@ struct Survey {
 // fewer events than it announces (a reader that reads the events again may tell it then).
 enum class EventCuts { Tell, Quiet };
 
+// Whether the survey tallies the notes of the tracks (the rows' notes, keys,
+// channels, first program and extent, and the song's totals), or leaves the
+// events of the track events records unread and those fields as they start,
+// for a reader that needs no more than the tracks' records and event counts.
+enum class NoteTallies { Make, Skip };
+
 // Reads the stream from after its header up to its end record.
-[[nodiscard]] RecordsEnd surveySong(common::InFile& stream, Survey& survey, EventCuts cuts);
+[[nodiscard]] RecordsEnd surveySong(common::InFile& stream, Survey& survey, EventCuts cuts,
+                                    NoteTallies tallies = NoteTallies::Make);
 
 // The tracks of a survey met again record by record in a later pass.
 class TrackCursor {

@@ -8,22 +8,23 @@
 
 namespace wrkmidi {
 
-// A Note Off still to come, as one number: its tick in the high half, the
-// rank of its note (the note's index among the track's events) in the low
-// half, so that the smallest is the earliest, the first-ranked of one tick.
-using PendingOff = std::uint64_t;
+// A Note Off still to come: its place among the others as one number, its
+// tick in the high half and the rank of its note (the note's index among the
+// track's events) in the low half, so that the smallest is the earliest, the
+// first-ranked of one tick; and the status and the key it writes, so that
+// its note need not be looked up again.
+struct PendingOff {
+    std::uint64_t order;
+    std::uint8_t status;
+    std::uint8_t key;
 
-inline constexpr PendingOff pendingOff(std::uint32_t tick, std::uint32_t rank)
+    std::uint32_t tick() const { return static_cast<std::uint32_t>(order >> 32); }
+    friend bool operator>(const PendingOff& a, const PendingOff& b) { return a.order > b.order; }
+};
+
+inline constexpr PendingOff pendingOff(std::uint32_t tick, std::uint32_t rank, std::uint8_t status, std::uint8_t key)
 {
-    return PendingOff{tick} << 32 | rank;
-}
-inline constexpr std::uint32_t tickOf(PendingOff off)
-{
-    return static_cast<std::uint32_t>(off >> 32);
-}
-inline constexpr std::uint32_t rankOf(PendingOff off)
-{
-    return static_cast<std::uint32_t>(off);
+    return {std::uint64_t{tick} << 32 | rank, status, key};
 }
 
 // A song's notes overlap a few at a time, so the queue is usually a short
@@ -36,9 +37,9 @@ class OffQueue {
 public:
     bool empty() const { return head_ == offs_.size(); }
     // In order and as a heap alike, the smallest stands at the head.
-    PendingOff next() const { return offs_[head_]; }
+    const PendingOff& next() const { return offs_[head_]; }
     // Whether a Note Off falls at or before `tick`.
-    bool dueBy(std::uint32_t tick) const { return !empty() && tickOf(next()) <= tick; }
+    bool dueBy(std::uint32_t tick) const { return !empty() && next().tick() <= tick; }
     void clear()
     {
         offs_.clear();
@@ -60,6 +61,26 @@ public:
         *at = off;
     }
 
+    // Hands each Note Off due by `tick` to `write`, in order, and takes it:
+    // a list's due entries in one sweep, whose place in the list stays in
+    // registers while `write` writes, then a heap's one by one.
+    template <typename Write>
+    void takeDueBy(std::uint32_t tick, Write&& write)
+    {
+        if (!sorted_) {
+            for (; dueBy(tick); pop())
+                write(next());
+            return;
+        }
+        const PendingOff* offs = offs_.data();
+        std::size_t k = head_;
+        std::size_t end = offs_.size();
+        for (; k < end && offs[k].tick() <= tick; ++k)
+            write(offs[k]);
+        head_ = k;
+        tidy();
+    }
+
     void pop()
     {
         if (sorted_) {
@@ -68,14 +89,21 @@ public:
             std::pop_heap(heap(), offs_.end(), std::greater<>{});
             offs_.pop_back();
         }
+        tidy();
+    }
+
+private:
+    static constexpr std::size_t kLongest = 32;
+
+    // Back to an empty list once all is taken; the taken entries dropped
+    // once there are many.
+    void tidy()
+    {
         if (empty())
             return clear();
         if (head_ >= kLongest)
             dropTaken();
     }
-
-private:
-    static constexpr std::size_t kLongest = 32;
 
     std::vector<PendingOff>::iterator heap() { return offs_.begin() + static_cast<std::ptrdiff_t>(head_); }
 

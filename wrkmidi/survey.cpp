@@ -4,11 +4,13 @@
 
 namespace wrkmidi {
 
-// The second pass reads every track's head again and tells a cut there.
+// The second pass reads every track's head again and tells a cut there; it
+// reads the events too, so the survey leaves them unread.
 void surveySong(Song& song)
 {
     using namespace workfile;
-    if (workfile::surveySong(song.conversion.source, song.survey, EventCuts::Quiet) == RecordsEnd::Truncated)
+    if (workfile::surveySong(song.conversion.source, song.survey, EventCuts::Quiet, NoteTallies::Skip) ==
+        RecordsEnd::Truncated)
         common::sourceEndedEarly(song.conversion, kTruncatedFile);
 }
 

@@ -31,11 +31,11 @@ std::uint8_t heldByte(std::uint8_t v)
     return std::min(v, kLargestData);
 }
 
-// The same; `clamped` tells whether it was above 127.
-std::uint8_t dataByte(std::uint8_t v, bool& clamped)
+// One loss for an event any of whose data bytes, or-ed into `bytes`, is above 127.
+void countClamped(Song& song, std::uint8_t bytes)
 {
-    clamped |= v > kLargestData;
-    return heldByte(v);
+    if (bytes > kLargestData)
+        song.losses.add(Loss::DataByteClamped);
 }
 
 std::uint8_t noteOff(const st_event_20& note)
@@ -45,28 +45,22 @@ std::uint8_t noteOff(const st_event_20& note)
 
 void writeOffsUpTo(Song& song, std::uint32_t tick)
 {
-    OffQueue& offs = song.pending;
-    while (offs.dueBy(tick)) {
-        PendingOff next = offs.next();
-        const st_event_20& note = song.events[rankOf(next)];
-        song.track.channel(tickOf(next), noteOff(note), heldByte(note.data[0]), kNoteOffVelocity);
-        offs.pop();
-    }
+    smf::TrackBody& track = song.track;
+    song.pending.takeDueBy(
+        tick, [&track](const PendingOff& off) { track.channel(off.tick(), off.status, off.key, kNoteOffVelocity); });
 }
 
-void writeNote(Song& song, const st_event_20& e, std::uint32_t rank, bool& clamped)
+void writeNote(Song& song, const st_event_20& e, std::uint32_t rank)
 {
-    std::uint8_t key = dataByte(e.data[0], clamped);
-    std::uint8_t velocity = dataByte(e.data[1], clamped);
-    song.track.channel(e.time, e.stat, key, velocity);
+    std::uint8_t key = heldByte(e.data[0]);
+    song.track.channel(e.time, e.stat, key, heldByte(e.data[1]));
     if (e.dur == 0)
         return song.track.channel(e.time, noteOff(e), key, kNoteOffVelocity);
-    song.pending.push(pendingOff(e.time + e.dur, rank));
+    song.pending.push(pendingOff(e.time + e.dur, rank, noteOff(e), key));
 }
 
 void writeEvent(Song& song, const st_event_20& e, std::uint32_t rank)
 {
-    bool clamped = false;
     switch (kWayOf[e.stat >> 4]) {
     case Way::NoKind:
         return song.losses.add(Loss::NoKindOfEvent);
@@ -75,17 +69,15 @@ void writeEvent(Song& song, const st_event_20& e, std::uint32_t rank)
     case Way::Note:
         if (e.data[1] == 0)
             return song.losses.add(Loss::NoteOfVelocity0);
-        writeNote(song, e, rank, clamped);
-        break;
+        writeNote(song, e, rank);
+        return countClamped(song, e.data[0] | e.data[1]);
     case Way::OneData:
-        song.track.channel(e.time, e.stat, dataByte(e.data[0], clamped));
-        break;
+        song.track.channel(e.time, e.stat, heldByte(e.data[0]));
+        return countClamped(song, e.data[0]);
     case Way::TwoData:
-        song.track.channel(e.time, e.stat, dataByte(e.data[0], clamped), dataByte(e.data[1], clamped));
-        break;
+        song.track.channel(e.time, e.stat, heldByte(e.data[0]), heldByte(e.data[1]));
+        return countClamped(song, e.data[0] | e.data[1]);
     }
-    if (clamped)
-        song.losses.add(Loss::DataByteClamped);
 }
 
 void writeNames(Song& song, std::uint16_t tnum)
@@ -100,9 +92,7 @@ void writeNames(Song& song, std::uint16_t tnum)
 
 void readEvents(Song& song, RecordBody& body, unsigned count)
 {
-    readEvents(body, count, [&song](std::span<const st_event_20> events) {
-        song.events.insert(song.events.end(), events.begin(), events.end());
-    });
+    forEachEvent(body, count, [&song](const st_event_20& e) { song.events.push_back(e); });
 }
 
 // The track's events in time order; the stored order stands among equal times.

@@ -131,10 +131,9 @@ void drawTrack(Roll& roll, RecordBody& body)
     put(roll, colourOf(step.row));
     put(roll, "\">\n");
     NoteBatch batch(roll);
-    readEvents(body, head.numEvents, [&batch](std::span<const st_event_20> events) {
-        for (const st_event_20& event : events)
-            if (isNote(event.stat))
-                batch.draw(event);
+    forEachEvent(body, head.numEvents, [&batch](const st_event_20& event) {
+        if (isNote(event.stat))
+            batch.draw(event);
     });
     batch.flush();
     put(roll, "</g>\n");

@@ -103,8 +103,6 @@ std::size_t digitsOf(std::uint64_t v)
 }
 
 // Writes the digits of v two at a time, the last first, ending at `end`.
-// Done in 32 bits when v fits, as lengths do but in the widest pictures:
-// dividing by 100 is then cheaper.
 template <typename Unsigned>
 void putDigitsBefore(char* end, Unsigned v)
 {
@@ -118,20 +116,28 @@ void putDigitsBefore(char* end, Unsigned v)
         end[-1] = static_cast<char>('0' + v);
 }
 
-}  // namespace
-
 // The whole pixels' digits are counted first, then written in their place.
-char* putLength(char* at, std::uint64_t hundredths)
+template <typename Unsigned>
+char* putLengthIn(char* at, Unsigned hundredths)
 {
-    std::uint64_t whole = hundredths / kPixel;
-    const Fraction& fraction = kFractions[hundredths - whole * kPixel];
+    constexpr Unsigned kHundredths = kPixel;  // a pixel's, in the width of the arithmetic
+    Unsigned whole = hundredths / kHundredths;
+    const Fraction& fraction = kFractions[hundredths - whole * kHundredths];
     char* end = at + digitsOf(whole);
-    if (whole <= UINT32_MAX)
-        putDigitsBefore(end, static_cast<std::uint32_t>(whole));
-    else
-        putDigitsBefore(end, whole);
+    putDigitsBefore(end, whole);
     std::memcpy(end, fraction.text, sizeof fraction.text);
     return end + fraction.length;
+}
+
+}  // namespace
+
+// Done in 32 bits when the length fits, as lengths do but in the widest
+// pictures: dividing by 100 is then cheaper.
+char* putLength(char* at, std::uint64_t hundredths)
+{
+    if (hundredths <= UINT32_MAX)
+        return putLengthIn(at, static_cast<std::uint32_t>(hundredths));
+    return putLengthIn(at, hundredths);
 }
 
 void appendLength(std::string& out, std::uint64_t hundredths)
