@@ -159,6 +159,21 @@ void putSilentVoice(MeasureText& m, std::size_t voice, bool firstOfStaff)
     put(o, firstOfStaff ? "</note>\n" : "</forward>\n");
 }
 
+void putBackup(common::OutFile& out, Backup& backup, std::uint64_t length)
+{
+    if (backup.size == 0 || backup.length != length) {
+        constexpr std::string_view kOpen = "<backup><duration>", kClose = "</duration></backup>\n";
+        static_assert(kOpen.size() + kDigits + kClose.size() <= kChunk);
+        unsigned char* o = std::copy(kOpen.begin(), kOpen.end(), backup.text.data());
+        o = writeNumber(o, length);
+        o = std::copy(kClose.begin(), kClose.end(), o);
+        backup.size = static_cast<std::size_t>(o - backup.text.data());
+        backup.length = length;
+    }
+    std::memcpy(out.room(kChunk), backup.text.data(), kChunk);
+    out.advance(backup.size);
+}
+
 void putStaffMeasure(MeasureText& m, std::vector<std::size_t>& next, bool& first)
 {
     StaffWork& work = m.score.work;
@@ -175,11 +190,8 @@ void putStaffMeasure(MeasureText& m, std::vector<std::size_t>& next, bool& first
     for (std::size_t v = 0; v < kVoicesPerStaff; ++v) {
         if (v > 0 && voices[v].chords.empty())
             continue;
-        if (!first) {
-            put(m.score.out, "<backup><duration>");
-            putNumber(m.score.out, m.bar.lengthDiv);
-            put(m.score.out, "</duration></backup>\n");
-        }
+        if (!first)
+            putBackup(m.score.out, work.backup, m.bar.lengthDiv);
         first = false;
         std::size_t voice = static_cast<std::size_t>(m.staff) * kVoicesPerStaff + v + 1;
         if (sounding[v])

@@ -228,8 +228,17 @@ struct Texts {
     static std::size_t tailAt(std::size_t accidental, std::size_t end) { return accidental * kEnds + end; }
 };
 
+// The "<backup>" of a measure's length back to its start, made again only
+// when that length changes; it fits a chunk, and is copied as one.
+struct Backup {
+    std::uint64_t length = 0;
+    std::array<unsigned char, kChunk> text{};
+    std::size_t size = 0;  // 0: none made yet
+};
+
 // What one staff's measure is made of, kept from measure to measure.
 struct StaffWork {
+    Backup backup;
     std::array<std::vector<Piece>, kVoicesPerStaff> pieces;
     // The accidental of each note that begins in the measure, in writing order: 0 none, else alter + 2.
     std::array<std::vector<std::uint8_t>, kVoicesPerStaff> accidentals;
