@@ -92,11 +92,12 @@ void cutPieces(Cut& c, std::uint64_t a, std::uint64_t b, const Chord* chord)
     }
 }
 
-// A quarter holds triplets where a chord or rest of the voice begins or ends off its sixteenths.
+// A quarter holds triplets where a chord or rest of the voice begins or ends
+// off its sixteenths (without a grid the quarter has a whole number of them,
+// so such a point is off the quarters too).
 bool offSixteenths(const Score& score, const Bar& bar, std::uint64_t point)
 {
-    const std::uint64_t d = score.divisions, at = point - bar.startDiv;
-    return score.settings.grid == 0 && at % d != 0 && at % (d / 4) != 0;
+    return score.settings.grid == 0 && (point - bar.startDiv) % (score.divisions / 4) != 0;
 }
 
 void markTuplets(const Score& score, const Bar& bar, std::vector<Piece>& pieces)
