@@ -87,24 +87,22 @@ std::size_t valueOf(const Piece& p)
 
 void putRest(MeasureText& m, const Piece& p, std::size_t voice)
 {
-    const Texts& t = m.score.texts;
-    const Arena& a = t.arena;
+    Texts& t = m.score.texts;
+    const Fragment finish = t.finish(Texts::finishAt(voice, valueOf(p), 0, endOf(m, p, 0)));
     unsigned char* start = m.score.out.room(kNoteRoom);
-    unsigned char* o = writeNumber(a.copy(start, t.restHead), p.length);
-    o = a.copy(o, t.afters[Texts::afterAt(0, voice, valueOf(p))]);
-    o = a.copy(o, t.tails[Texts::tailAt(0, endOf(m, p, 0))]);
+    unsigned char* o = writeNumber(t.arena.copy(start, t.restHead), p.length);
+    o = t.arena.copy(o, finish);
     m.score.out.advance(static_cast<std::size_t>(o - start));
 }
 
 // The notes of a chord piece; those that begin here (but a drum's) take their accidentals from `accidental` on.
 void putChord(MeasureText& m, const Voice& written, const Piece& p, std::size_t voice, const std::uint8_t*& accidental)
 {
-    const Texts& t = m.score.texts;
+    Texts& t = m.score.texts;
     const Arena& a = t.arena;
     const Chord& c = *p.chord;
     const bool drums = m.part.drums;
     const unsigned ties = (tiedFromBefore(p) ? 2u : 0u) | (p.position + p.length < c.end ? 1u : 0u);
-    const Fragment after = t.afters[Texts::afterAt(ties, voice, valueOf(p))];
     const std::size_t end = endOf(m, p, ties);
     const bool marked = !drums && !tiedFromBefore(p);
     bool chord = false;
@@ -115,10 +113,10 @@ void putChord(MeasureText& m, const Voice& written, const Piece& p, std::size_t 
             o = a.copy(o, t.tied[ties]);
             o = m.part.instrumentTexts.copy(o, m.part.instruments[key]);
             o = a.copy(o, t.voiced[Texts::voicedAt(voice, valueOf(p))]);
+            o = a.copy(o, t.tails[Texts::tailAt(0, end)]);
         } else {
-            o = a.copy(o, after);
+            o = a.copy(o, t.finish(Texts::finishAt(voice, valueOf(p), marked ? *accidental++ : 0, end)));
         }
-        o = a.copy(o, t.tails[Texts::tailAt(marked ? *accidental++ : 0, end)]);
         m.score.out.advance(static_cast<std::size_t>(o - start));
         chord = true;
     }

@@ -196,20 +196,22 @@ inline constexpr std::size_t kTies = 4;
 // and the notations' bits (tie stop 8, tie start 4, tuplet start 2, tuplet stop 1).
 inline constexpr std::size_t kEnds = std::size_t{2} * 3 * 16;
 
-// The texts of a note, made once for the score's key, in the few pieces
-// that its facts choose: a written note is then four or five copies and its
-// duration's digits.
+// The texts of a note, made for the score's key, in the few pieces that its
+// facts choose: a written note is then three copies and its duration's
+// digits (a drum note five).
 //   head:      "<note>", "<chord/>", the pitch (or unpitched) and "<duration>"
-//   after:     "</duration>", the ties, the voice, the type and its dot
-//   tail:      the accidental, the time modification, the staff, the notations and "</note>"
+//   finish:    "</duration>", the ties, the voice, the type and its dot, then
+//              the tail: the accidental, the time modification, the staff,
+//              the notations and "</note>"
 // A drum note takes its instrument between the ties and the voice, so its
-// "after" comes in two: `tied` and `voiced`.
+// finish comes in three: `tied`, `voiced` and the tail. Of the many finishes
+// a score uses few: each is made the first time a note needs it.
 struct Texts {
     Arena arena;
     std::array<Pitch, kKeys> pitch;  // by key, in the score's key
     std::array<Fragment, std::size_t{2} * 2 * kKeys> heads;
     Fragment restHead;  // "<note><rest/><duration>"
-    std::array<Fragment, kTies * kVoiceNumbers * kValues> afters;
+    std::array<Fragment, kVoiceNumbers * kValues * kAccidentals * kEnds> finishes{};  // length 0 until made
     std::array<Fragment, kTies> tied;
     std::array<Fragment, kVoiceNumbers * kValues> voiced;
     std::array<Fragment, kVoiceNumbers> voice;  // "<voice>n</voice>"
@@ -220,12 +222,20 @@ struct Texts {
     {
         return (std::size_t{unpitched} * 2 + std::size_t{chord}) * kKeys + key;
     }
-    static std::size_t afterAt(std::size_t ties, std::size_t voice, std::size_t value)
+    // The ties come from the end's bits.
+    static std::size_t finishAt(std::size_t voice, std::size_t value, std::size_t accidental, std::size_t end)
     {
-        return (ties * kVoiceNumbers + voice) * kValues + value;
+        return ((voice * kValues + value) * kAccidentals + accidental) * kEnds + end;
     }
     static std::size_t voicedAt(std::size_t voice, std::size_t value) { return voice * kValues + value; }
     static std::size_t tailAt(std::size_t accidental, std::size_t end) { return accidental * kEnds + end; }
+
+    Fragment finish(std::size_t at)
+    {
+        Fragment f = finishes[at];
+        return f.length != 0 ? f : makeFinish(at);
+    }
+    Fragment makeFinish(std::size_t at);
 };
 
 // The "<backup>" of a measure's length back to its start, made again only
