@@ -88,10 +88,9 @@ std::size_t valueOf(const Piece& p)
 void putRest(MeasureText& m, const Piece& p, std::size_t voice)
 {
     Texts& t = m.score.texts;
-    const Fragment finish = t.finish(Texts::finishAt(voice, valueOf(p), 0, endOf(m, p, 0)));
     unsigned char* start = m.score.out.room(kNoteRoom);
-    unsigned char* o = writeNumber(t.arena.copy(start, t.restHead), p.length);
-    o = t.arena.copy(o, finish);
+    unsigned char* o = t.arena.copy(start, t.restHead);
+    o = t.writeFinish(o, Texts::finishAt(voice, valueOf(p), 0, endOf(m, p, 0)), p.length);
     m.score.out.advance(static_cast<std::size_t>(o - start));
 }
 
@@ -108,14 +107,14 @@ void putChord(MeasureText& m, const Voice& written, const Piece& p, std::size_t 
     bool chord = false;
     for (std::uint8_t key : written.keysOf(c)) {
         unsigned char* start = m.score.out.room(kNoteRoom);
-        unsigned char* o = writeNumber(a.copy(start, t.heads[Texts::headAt(drums, chord, key)]), p.length);
+        unsigned char* o = a.copy(start, t.heads[Texts::headAt(drums, chord, key)]);
         if (drums) {
-            o = a.copy(o, t.tied[ties]);
+            o = a.copy(writeNumber(o, p.length), t.tied[ties]);
             o = m.part.instrumentTexts.copy(o, m.part.instruments[key]);
             o = a.copy(o, t.voiced[Texts::voicedAt(voice, valueOf(p))]);
             o = a.copy(o, t.tails[Texts::tailAt(0, end)]);
         } else {
-            o = a.copy(o, t.finish(Texts::finishAt(voice, valueOf(p), marked ? *accidental++ : 0, end)));
+            o = t.writeFinish(o, Texts::finishAt(voice, valueOf(p), marked ? *accidental++ : 0, end), p.length);
         }
         m.score.out.advance(static_cast<std::size_t>(o - start));
         chord = true;

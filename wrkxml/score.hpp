@@ -206,12 +206,25 @@ inline constexpr std::size_t kEnds = std::size_t{2} * 3 * 16;
 // A drum note takes its instrument between the ties and the voice, so its
 // finish comes in three: `tied`, `voiced` and the tail. Of the many finishes
 // a score uses few: each is made the first time a note needs it.
+//
+// A finish's written value mostly has one length, so each is also kept with
+// the digits of the first length it was written with before it: a note of
+// that length copies them with it (a note of another length, as a cut
+// measure's odd rest, writes its digits).
+struct Finish {
+    static constexpr std::uint64_t kNone = UINT64_MAX;  // longer than any note or rest
+
+    std::uint64_t length = kNone;  // of the digits in `counted`; kNone until made
+    Fragment text;
+    Fragment counted;
+};
+
 struct Texts {
     Arena arena;
     std::array<Pitch, kKeys> pitch;  // by key, in the score's key
     std::array<Fragment, std::size_t{2} * 2 * kKeys> heads;
     Fragment restHead;  // "<note><rest/><duration>"
-    std::array<Fragment, kVoiceNumbers * kValues * kAccidentals * kEnds> finishes{};  // length 0 until made
+    std::array<Finish, kVoiceNumbers * kValues * kAccidentals * kEnds> finishes{};
     std::array<Fragment, kTies> tied;
     std::array<Fragment, kVoiceNumbers * kValues> voiced;
     std::array<Fragment, kVoiceNumbers> voice;  // "<voice>n</voice>"
@@ -230,12 +243,13 @@ struct Texts {
     static std::size_t voicedAt(std::size_t voice, std::size_t value) { return voice * kValues + value; }
     static std::size_t tailAt(std::size_t accidental, std::size_t end) { return accidental * kEnds + end; }
 
-    Fragment finish(std::size_t at)
+    // A note's duration of `length` and the finish `at` at `to`; returns their end.
+    unsigned char* writeFinish(unsigned char* to, std::size_t at, std::uint64_t length)
     {
-        Fragment f = finishes[at];
-        return f.length != 0 ? f : makeFinish(at);
+        const Finish& f = finishes[at];
+        return f.length == length ? arena.copy(to, f.counted) : writeOtherFinish(to, at, length);
     }
-    Fragment makeFinish(std::size_t at);
+    unsigned char* writeOtherFinish(unsigned char* to, std::size_t at, std::uint64_t length);
 };
 
 // The "<backup>" of a measure's length back to its start, made again only

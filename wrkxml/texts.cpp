@@ -134,12 +134,17 @@ void makeTexts(Score& score)
                 keysig::keyAccidental(keyIndex, letter);
 }
 
-Fragment Texts::makeFinish(std::size_t at)
+unsigned char* Texts::writeOtherFinish(unsigned char* to, std::size_t at, std::uint64_t length)
 {
-    const std::size_t end = at % kEnds, accidental = at / kEnds % kAccidentals, value = at / kEnds / kAccidentals % kValues,
-                      voice = at / kEnds / kAccidentals / kValues;
-    const std::size_t ties = end % 16 / 4;
-    return finishes[at] = arena.add(tiedText(ties) + voicedText(voice, value) + tailText(accidental, end));
+    Finish& f = finishes[at];
+    if (f.length == Finish::kNone) {
+        const std::size_t end = at % kEnds, accidental = at / kEnds % kAccidentals,
+                          value = at / kEnds / kAccidentals % kValues, voice = at / kEnds / kAccidentals / kValues;
+        const std::string text = tiedText(end % 16 / 4) + voicedText(voice, value) + tailText(accidental, end);
+        f = {length, arena.add(text), arena.add(std::to_string(length) + text)};
+        return arena.copy(to, f.counted);
+    }
+    return arena.copy(writeNumber(to, length), f.text);
 }
 
 void putNumber(common::OutFile& out, std::uint64_t n)
