@@ -115,6 +115,7 @@ private:
     void grow();
 
     std::vector<Slot> slots_;
+    int shift_ = 64;  // of a key's hash to its slot: 64 less log2 of the slots
     std::size_t taken_ = 0;
 };
 
