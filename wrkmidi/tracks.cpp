@@ -43,42 +43,68 @@ std::uint8_t noteOff(const st_event_20& note)
     return static_cast<std::uint8_t>(kNoteOff | (note.stat & kChannelMask));
 }
 
-void writeOffsUpTo(Song& song, std::uint32_t tick)
-{
-    smf::TrackBody& track = song.track;
-    song.pending.takeDueBy(
-        tick, [&track](const PendingOff& off) { track.channel(off.tick(), off.status, off.key, kNoteOffVelocity); });
-}
+// Writes one track's events, given in time order, and their Note Offs: a
+// local variable for the whole loop over them, whose track writer keeps the
+// body's state in registers.
+class EventWriter {
+public:
+    explicit EventWriter(Song& song) : song_(song), track_(song.track), offs_(song.pending) {}
 
-void writeNote(Song& song, const st_event_20& e, std::uint32_t rank)
-{
-    std::uint8_t key = heldByte(e.data[0]);
-    song.track.channel(e.time, e.stat, key, heldByte(e.data[1]));
-    if (e.dur == 0)
-        return song.track.channel(e.time, noteOff(e), key, kNoteOffVelocity);
-    song.pending.push(pendingOff(e.time + e.dur, rank, noteOff(e), key));
-}
-
-void writeEvent(Song& song, const st_event_20& e, std::uint32_t rank)
-{
-    switch (kWayOf[e.stat >> 4]) {
-    case Way::NoKind:
-        return song.losses.add(Loss::NoKindOfEvent);
-    case Way::System:
-        return song.losses.add(Loss::SystemEvent);
-    case Way::Note:
-        if (e.data[1] == 0)
-            return song.losses.add(Loss::NoteOfVelocity0);
-        writeNote(song, e, rank);
-        return countClamped(song, e.data[0] | e.data[1]);
-    case Way::OneData:
-        song.track.channel(e.time, e.stat, heldByte(e.data[0]));
-        return countClamped(song, e.data[0]);
-    case Way::TwoData:
-        song.track.channel(e.time, e.stat, heldByte(e.data[0]), heldByte(e.data[1]));
-        return countClamped(song, e.data[0] | e.data[1]);
+    // The Note Offs due by `tick`, then the event.
+    void write(const st_event_20& e, std::uint32_t rank)
+    {
+        if (offs_.dueBy(e.time))
+            offsUpTo(e.time);
+        event(e, rank);
     }
-}
+    // The Note Offs still to come, and the body handed back to the track.
+    void done()
+    {
+        offsUpTo(UINT32_MAX);
+        track_.done();
+    }
+
+private:
+    void offsUpTo(std::uint32_t tick)
+    {
+        offs_.takeDueBy(
+            tick, [this](const PendingOff& off) { track_.channel(off.tick(), off.status, off.key, kNoteOffVelocity); });
+    }
+
+    void note(const st_event_20& e, std::uint32_t rank)
+    {
+        std::uint8_t key = heldByte(e.data[0]);
+        track_.channel(e.time, e.stat, key, heldByte(e.data[1]));
+        if (e.dur == 0)
+            return track_.channel(e.time, noteOff(e), key, kNoteOffVelocity);
+        offs_.push(pendingOff(e.time + e.dur, rank, noteOff(e), key));
+    }
+
+    void event(const st_event_20& e, std::uint32_t rank)
+    {
+        switch (kWayOf[e.stat >> 4]) {
+        case Way::NoKind:
+            return song_.losses.add(Loss::NoKindOfEvent);
+        case Way::System:
+            return song_.losses.add(Loss::SystemEvent);
+        case Way::Note:
+            if (e.data[1] == 0)
+                return song_.losses.add(Loss::NoteOfVelocity0);
+            note(e, rank);
+            return countClamped(song_, e.data[0] | e.data[1]);
+        case Way::OneData:
+            track_.channel(e.time, e.stat, heldByte(e.data[0]));
+            return countClamped(song_, e.data[0]);
+        case Way::TwoData:
+            track_.channel(e.time, e.stat, heldByte(e.data[0]), heldByte(e.data[1]));
+            return countClamped(song_, e.data[0] | e.data[1]);
+        }
+    }
+
+    Song& song_;
+    smf::TrackBody::Writer track_;
+    OffQueue::Run offs_;
+};
 
 void writeNames(Song& song, std::uint16_t tnum)
 {
@@ -122,15 +148,12 @@ void writeTrack(Song& song, RecordBody& body)
 
     sortEvents(song);
     song.track.clear();
-    song.pending.clear();
     writeNames(song, head.tnum);
+    EventWriter writer(song);
     std::uint32_t rank = 0;
-    for (const st_event_20& e : song.events) {
-        if (song.pending.dueBy(e.time))
-            writeOffsUpTo(song, e.time);
-        writeEvent(song, e, rank++);
-    }
-    writeOffsUpTo(song, UINT32_MAX);
+    for (const st_event_20& e : song.events)
+        writer.write(e, rank++);
+    writer.done();
     song.track.endOfTrack(song.track.lastTick());
     writeTrackChunk(song, song.track);
 }
