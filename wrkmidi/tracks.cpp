@@ -116,17 +116,24 @@ void writeNames(Song& song, std::uint16_t tnum)
         song.track.meta(0, smf::kText, name2);
 }
 
-void readEvents(Song& song, RecordBody& body, unsigned count)
+// The events of a record as they are stored, after those of the track's records before.
+void gatherEvents(Song& song, RecordBody& body, unsigned count)
 {
-    forEachEvent(body, count, [&song](const st_event_20& e) { song.events.push_back(e); });
+    body.read(song.events.added(count), std::size_t{count} * kEventSize);
+}
+
+std::uint32_t timeOf(const StoredEvent& stored)
+{
+    return eventAt(stored.data()).time;
 }
 
 // The track's events in time order; the stored order stands among equal times.
 void sortEvents(Song& song)
 {
-    auto byTime = [](const st_event_20& a, const st_event_20& b) { return a.time < b.time; };
-    if (!std::is_sorted(song.events.begin(), song.events.end(), byTime))
-        std::stable_sort(song.events.begin(), song.events.end(), byTime);
+    auto byTime = [](const StoredEvent& a, const StoredEvent& b) { return timeOf(a) < timeOf(b); };
+    std::span<StoredEvent> events = song.events.held();
+    if (!std::is_sorted(events.begin(), events.end(), byTime))
+        std::stable_sort(events.begin(), events.end(), byTime);
 }
 
 void writeTrack(Song& song, RecordBody& body)
@@ -142,7 +149,7 @@ void writeTrack(Song& song, RecordBody& body)
     TrackEventsHead head = readTrackEventsHead(body);
     if (step.first)
         song.events.clear();
-    readEvents(song, body, head.numEvents);
+    gatherEvents(song, body, head.numEvents);
     if (!step.last)
         return;
 
@@ -151,8 +158,8 @@ void writeTrack(Song& song, RecordBody& body)
     writeNames(song, head.tnum);
     EventWriter writer(song);
     std::uint32_t rank = 0;
-    for (const st_event_20& e : song.events)
-        writer.write(e, rank++);
+    for (const StoredEvent& stored : song.events.held())
+        writer.write(eventAt(stored.data()), rank++);
     writer.done();
     song.track.endOfTrack(song.track.lastTick());
     writeTrackChunk(song, song.track);
