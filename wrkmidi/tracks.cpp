@@ -25,17 +25,14 @@ constexpr Way kWayOf[16] = {
     Way::NoKind, Way::Note,   Way::TwoData, Way::TwoData, Way::OneData, Way::OneData, Way::TwoData, Way::System,
 };
 
-// The data byte as a MIDI file holds it.
-std::uint8_t heldByte(std::uint8_t v)
+// The event with its data bytes as a MIDI file holds them, above 127 as 127;
+// one loss counted.
+st_event_20 clamped(Losses& losses, st_event_20 e)
 {
-    return std::min(v, kLargestData);
-}
-
-// One loss for an event any of whose data bytes, or-ed into `bytes`, is above 127.
-void countClamped(Song& song, std::uint8_t bytes)
-{
-    if (bytes > kLargestData)
-        song.losses.add(Loss::DataByteClamped);
+    losses.add(Loss::DataByteClamped);
+    e.data[0] = std::min(e.data[0], kLargestData);
+    e.data[1] = std::min(e.data[1], kLargestData);
+    return e;
 }
 
 std::uint8_t noteOff(const st_event_20& note)
@@ -71,13 +68,21 @@ private:
             tick, [this](const PendingOff& off) { track_.channel(off.tick(), off.status, off.key, kNoteOffVelocity); });
     }
 
+    // The event as a MIDI file holds it, where the data bytes it writes,
+    // or-ed into `written`, are rarely above 127.
+    st_event_20 held(const st_event_20& e, std::uint8_t written)
+    {
+        if (written <= kLargestData) [[likely]]
+            return e;
+        return clamped(song_.losses, e);
+    }
+
     void note(const st_event_20& e, std::uint32_t rank)
     {
-        std::uint8_t key = heldByte(e.data[0]);
-        track_.channel(e.time, e.stat, key, heldByte(e.data[1]));
+        track_.channel(e.time, e.stat, e.data[0], e.data[1]);
         if (e.dur == 0)
-            return track_.channel(e.time, noteOff(e), key, kNoteOffVelocity);
-        offs_.push(pendingOff(e.time + e.dur, rank, noteOff(e), key));
+            return track_.channel(e.time, noteOff(e), e.data[0], kNoteOffVelocity);
+        offs_.push(pendingOff(e.time + e.dur, rank, noteOff(e), e.data[0]));
     }
 
     void event(const st_event_20& e, std::uint32_t rank)
@@ -90,14 +95,15 @@ private:
         case Way::Note:
             if (e.data[1] == 0)
                 return song_.losses.add(Loss::NoteOfVelocity0);
-            note(e, rank);
-            return countClamped(song_, e.data[0] | e.data[1]);
-        case Way::OneData:
-            track_.channel(e.time, e.stat, heldByte(e.data[0]));
-            return countClamped(song_, e.data[0]);
-        case Way::TwoData:
-            track_.channel(e.time, e.stat, heldByte(e.data[0]), heldByte(e.data[1]));
-            return countClamped(song_, e.data[0] | e.data[1]);
+            return note(held(e, e.data[0] | e.data[1]), rank);
+        case Way::OneData: {
+            st_event_20 h = held(e, e.data[0]);
+            return track_.channel(h.time, h.stat, h.data[0]);
+        }
+        case Way::TwoData: {
+            st_event_20 h = held(e, e.data[0] | e.data[1]);
+            return track_.channel(h.time, h.stat, h.data[0], h.data[1]);
+        }
         }
     }
 
