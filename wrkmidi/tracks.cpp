@@ -47,12 +47,15 @@ class EventWriter {
 public:
     explicit EventWriter(Song& song) : song_(song), track_(song.track), offs_(song.pending) {}
 
-    // The Note Offs due by `tick`, then the event.
-    void write(const st_event_20& e, std::uint32_t rank)
+    // The Note Offs due by the event's time, then the event. It is decoded
+    // whole only after them, so that its fields do not take registers
+    // while they are written.
+    void write(const StoredEvent& stored, std::uint32_t rank)
     {
-        if (offs_.dueBy(e.time))
-            offsUpTo(e.time);
-        event(e, rank);
+        std::uint32_t time = eventAt(stored.data()).time;
+        if (offs_.dueBy(time))
+            offsUpTo(time);
+        event(eventAt(stored.data()), rank);
     }
     // The Note Offs still to come, and the body handed back to the track.
     void done()
@@ -165,7 +168,7 @@ void writeTrack(Song& song, RecordBody& body)
     EventWriter writer(song);
     std::uint32_t rank = 0;
     for (const StoredEvent& stored : song.events.held())
-        writer.write(eventAt(stored.data()), rank++);
+        writer.write(stored, rank++);
     writer.done();
     song.track.endOfTrack(song.track.lastTick());
     writeTrackChunk(song, song.track);
