@@ -50,9 +50,8 @@ public:
     // The Note Offs due by the event's time, then the event. It is decoded
     // whole only after them, so that its fields do not take registers
     // while they are written.
-    void write(const StoredEvent& stored, std::uint32_t rank)
+    void write(const StoredEvent& stored, std::uint32_t time, std::uint32_t rank)
     {
-        std::uint32_t time = eventAt(stored.data()).time;
         if (offs_.dueBy(time))
             offsUpTo(time);
         event(eventAt(stored.data()), rank);
@@ -139,10 +138,30 @@ std::uint32_t timeOf(const StoredEvent& stored)
 // The track's events in time order; the stored order stands among equal times.
 void sortEvents(Song& song)
 {
-    auto byTime = [](const StoredEvent& a, const StoredEvent& b) { return timeOf(a) < timeOf(b); };
     std::span<StoredEvent> events = song.events.held();
-    if (!std::is_sorted(events.begin(), events.end(), byTime))
-        std::stable_sort(events.begin(), events.end(), byTime);
+    std::stable_sort(events.begin(), events.end(),
+                     [](const StoredEvent& a, const StoredEvent& b) { return timeOf(a) < timeOf(b); });
+}
+
+// The track chunk of the events in the order they stand; false, the chunk
+// left unfinished, at the first event earlier than the one before.
+bool writeInOrder(Song& song, std::uint16_t tnum)
+{
+    song.track.clear();
+    writeNames(song, tnum);
+    EventWriter writer(song);
+    std::uint32_t rank = 0;
+    std::uint32_t previous = 0;
+    for (const StoredEvent& stored : song.events.held()) {
+        std::uint32_t time = timeOf(stored);
+        if (time < previous)
+            return false;
+        previous = time;
+        writer.write(stored, time, rank++);
+    }
+    writer.done();
+    song.track.endOfTrack(song.track.lastTick());
+    return true;
 }
 
 void writeTrack(Song& song, RecordBody& body)
@@ -162,15 +181,15 @@ void writeTrack(Song& song, RecordBody& body)
     if (!step.last)
         return;
 
-    sortEvents(song);
-    song.track.clear();
-    writeNames(song, head.tnum);
-    EventWriter writer(song);
-    std::uint32_t rank = 0;
-    for (const StoredEvent& stored : song.events.held())
-        writer.write(stored, rank++);
-    writer.done();
-    song.track.endOfTrack(song.track.lastTick());
+    // Most tracks are stored in time order, and are written as they stand
+    // without a pass of their own to find that out. The others are found on
+    // the way, then sorted and written again, their losses counted once.
+    Losses before = song.losses;
+    if (!writeInOrder(song, head.tnum)) {
+        song.losses = before;
+        sortEvents(song);
+        writeInOrder(song, head.tnum);
+    }
     writeTrackChunk(song, song.track);
 }
 
