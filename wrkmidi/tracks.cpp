@@ -18,13 +18,6 @@ constexpr std::uint8_t kNoteOff = 0x80;
 constexpr std::uint8_t kNoteOffVelocity = 64;
 constexpr std::uint8_t kLargestData = 127;
 
-// How an event of each kind (the high four bits of its status) reaches the track.
-enum class Way : std::uint8_t { NoKind, Note, OneData, TwoData, System };
-constexpr Way kWayOf[16] = {
-    Way::NoKind, Way::NoKind, Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::NoKind,
-    Way::NoKind, Way::Note,   Way::TwoData, Way::TwoData, Way::OneData, Way::OneData, Way::TwoData, Way::System,
-};
-
 // The event with its data bytes as a MIDI file holds them, above 127 as 127;
 // one loss counted.
 st_event_20 clamped(Losses& losses, st_event_20 e)
@@ -87,25 +80,30 @@ private:
         offs_.push(pendingOff(e.time + e.dur, rank, noteOff(e), e.data[0]));
     }
 
+    // How an event of each kind reaches the track; there are none below
+    // kNoteKind.
     void event(const st_event_20& e, std::uint32_t rank)
     {
-        switch (kWayOf[e.stat >> 4]) {
-        case Way::NoKind:
-            return song_.losses.add(Loss::NoKindOfEvent);
-        case Way::System:
-            return song_.losses.add(Loss::SystemEvent);
-        case Way::Note:
+        switch (e.stat & kKindMask) {
+        case kNoteKind:
             if (e.data[1] == 0)
                 return song_.losses.add(Loss::NoteOfVelocity0);
             return note(held(e, e.data[0] | e.data[1]), rank);
-        case Way::OneData: {
-            st_event_20 h = held(e, e.data[0]);
-            return track_.channel(h.time, h.stat, h.data[0]);
-        }
-        case Way::TwoData: {
+        case kKeyPressureKind:
+        case kControllerKind:
+        case kPitchWheelKind: {
             st_event_20 h = held(e, e.data[0] | e.data[1]);
             return track_.channel(h.time, h.stat, h.data[0], h.data[1]);
         }
+        case kProgramKind:
+        case kChannelPressureKind: {
+            st_event_20 h = held(e, e.data[0]);
+            return track_.channel(h.time, h.stat, h.data[0]);
+        }
+        case kSystemKind:
+            return song_.losses.add(Loss::SystemEvent);
+        default:
+            return song_.losses.add(Loss::NoKindOfEvent);
         }
     }
 
