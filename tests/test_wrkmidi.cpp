@@ -343,6 +343,28 @@ TEST_F(WrkMidi, WhatAMidiTrackCannotHoldIsCounted)
                      "wrkmidi: 3 events with a data byte above 127 written as 127\n");
 }
 
+// A track found out of time order after some of it was written is written
+// again in order: its names once, each loss counted once.
+TEST_F(WrkMidi, ATrackOutOfOrderIsWrittenOnceWithItsLossesCountedOnce)
+{
+    RunResult r = convert(WorkBuilder()
+                              .trackStats(2, "Late", "", 0, 0, 0, 0, 0)
+                              .trackEvents(2, {{5, 0x90, 60, 0, 10},
+                                               {6, 0xF0, 1, 0, 0},
+                                               {7, 0xB0, 200, 1, 0},
+                                               {8, 0x90, 62, 80, 4},
+                                               {2, 0x90, 61, 90, 5}})
+                              .end()
+                              .str());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(onlyTrack(), (TrackLines{"0, Title_t, \"Late\"", "2, Note_on_c, 0, 61, 90", "7, Note_off_c, 0, 61, 64",
+                                       "7, Control_c, 0, 127, 1", "8, Note_on_c, 0, 62, 80",
+                                       "12, Note_off_c, 0, 62, 64", "12, End_track"}));
+    EXPECT_EQ(r.err, "wrkmidi: 1 note of velocity 0 left out\n"
+                     "wrkmidi: 1 system event left out\n"
+                     "wrkmidi: 1 event with a data byte above 127 written as 127\n");
+}
+
 TEST_F(WrkMidi, TrackNamesComeFromTheLastTrackStatsRecordWhereverItStands)
 {
     const Event note = {0, 0x90, 60, 100, 10};
