@@ -24,7 +24,7 @@ bool TextOut::open(const std::string& path, LineEnd lineEnd)
     fd_ = fd;
     ownsFd_ = true;
     failed_ = false;
-    fill_ = 0;
+    next_ = buffer_;
     lineEnd_ = lineEnd;
     return true;
 }
@@ -35,7 +35,7 @@ void TextOut::attach(int fd, LineEnd lineEnd)
     fd_ = fd;
     ownsFd_ = false;
     failed_ = false;
-    fill_ = 0;
+    next_ = buffer_;
     lineEnd_ = lineEnd;
 }
 
@@ -53,9 +53,9 @@ bool TextOut::close()
 
 char* TextOut::spill(char* at)
 {
-    fill_ = static_cast<std::size_t>(at - buffer_);
+    next_ = at;
     drain();
-    return buffer_ + fill_;
+    return next_;
 }
 
 void TextOut::put(std::string_view text)
@@ -101,9 +101,10 @@ void TextOut::drain()
 {
     if (tied_)
         tied_->flush();
+    const auto fill = static_cast<std::size_t>(next_ - buffer_);
     std::size_t done = 0;
-    while (!failed_ && done < fill_) {
-        ssize_t n = ::write(fd_, buffer_ + done, fill_ - done);
+    while (!failed_ && done < fill) {
+        ssize_t n = ::write(fd_, buffer_ + done, fill - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -111,12 +112,12 @@ void TextOut::drain()
         else
             done += static_cast<std::size_t>(n);
     }
-    fill_ = 0;
+    next_ = buffer_;
 }
 
 bool TextOut::flush()
 {
-    if (fill_ > 0 || tied_)
+    if (next_ != buffer_ || tied_)
         drain();
     return !failed_;
 }

@@ -14,6 +14,7 @@
 // and is not checked.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <concepts>
@@ -29,6 +30,150 @@
 #include "binfile.hpp"
 
 namespace common {
+
+// Decimal digits written from the first on, each group of up to eight
+// digits with 32-bit divisions: numbers below 1000 from a table, the others
+// two digits at a time from a table of the pairs 00 to 99. The writers give
+// the end of the digits; they may write a few bytes beyond it, but no more
+// bytes in all than the digits or four, whichever is more: never more than
+// 20, the longest number's.
+namespace decimal_digits {
+
+inline constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t k = 0; k < 100; ++k)
+        pairs[2 * k] = static_cast<char>('0' + k / 10), pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+    return pairs;
+}();
+
+// The digits of the numbers below 1000, with their count in the fourth byte.
+inline constexpr auto kBelow1000 = [] {
+    std::array<std::array<char, 4>, 1000> numbers{};
+    for (std::size_t v = 0; v < 1000; ++v) {
+        std::size_t count = v < 10 ? 1 : v < 100 ? 2 : 3;
+        for (std::size_t k = count, rest = v; k-- > 0; rest /= 10)
+            numbers[v][k] = static_cast<char>('0' + rest % 10);
+        numbers[v][3] = static_cast<char>(count);
+    }
+    return numbers;
+}();
+
+// Exactly two digits of v < 100.
+inline char* two(char* p, std::uint32_t v)
+{
+    std::memcpy(p, &kPairs[2 * std::size_t{v}], 2);
+    return p + 2;
+}
+inline char* four(char* p, std::uint32_t v)
+{
+    return two(two(p, v / 100), v % 100);
+}
+inline char* eight(char* p, std::uint32_t v)
+{
+    return four(four(p, v / 10000), v % 10000);
+}
+// As many digits as v needs, v < 10000 and v < 100000000.
+inline char* upTo4(char* p, std::uint32_t v)
+{
+    if (v < 1000) {
+        std::memcpy(p, kBelow1000[v].data(), 4);
+        return p + kBelow1000[v][3];
+    }
+    return four(p, v);
+}
+inline char* upTo8(char* p, std::uint32_t v)
+{
+    return v < 10000 ? upTo4(p, v) : four(upTo4(p, v / 10000), v % 10000);
+}
+
+// The digits of any number; the writers that TextOut uses.
+inline char* write(char* p, std::uint32_t v)
+{
+    constexpr std::uint32_t kEightDigits = 100000000;
+    return v < kEightDigits ? upTo8(p, v) : eight(upTo4(p, v / kEightDigits), v % kEightDigits);
+}
+
+inline char* write(char* p, std::uint64_t v)
+{
+    constexpr std::uint64_t kEightDigits = 100000000;
+    if (v <= UINT32_MAX)
+        return write(p, static_cast<std::uint32_t>(v));
+    auto low = static_cast<std::uint32_t>(v % kEightDigits);
+    std::uint64_t high = v / kEightDigits;
+    // Above 2^32 a number has ten to twenty digits: the last eight, and up to twelve before them.
+    if (high < kEightDigits)
+        return eight(upTo8(p, static_cast<std::uint32_t>(high)), low);
+    auto middle = static_cast<std::uint32_t>(high % kEightDigits);
+    return eight(eight(upTo4(p, static_cast<std::uint32_t>(high / kEightDigits)), middle), low);
+}
+
+}  // namespace decimal_digits
+
+// A short text held by value: the pieces of a line (a name, a number) that a
+// writer makes and prints at once. %s writes it with one copy of a fixed
+// size, without looking at its bytes; it notes whether it holds a line feed,
+// which a stream with CR LF line ends must still write as such.
+class ShortText {
+public:
+    // Room for the longest number: a sign and 20 digits.
+    static constexpr std::size_t kCapacity = 22;
+    // The most that %s writes of one: each line feed may take two bytes.
+    static constexpr std::size_t kLongestOutput = 2 * kCapacity;
+
+    ShortText() = default;
+    // The text, cut to kCapacity bytes.
+    explicit ShortText(std::string_view s)
+    {
+        size_ = static_cast<std::uint8_t>(std::min(s.size(), kCapacity));
+        std::memcpy(text_, s.data(), size_);
+        lineFeed_ = std::string_view(text_, size_).find('\n') != std::string_view::npos;
+    }
+    template <std::unsigned_integral T>
+    static ShortText decimal(T v)
+    {
+        ShortText t;
+        t.size_ = static_cast<std::uint8_t>(decimal_digits::write(t.text_, std::uint64_t{v}) - t.text_);
+        return t;
+    }
+    template <std::signed_integral T>
+    static ShortText decimal(T v)
+    {
+        ShortText t;
+        // The magnitude in unsigned arithmetic, so that the smallest value has no overflow.
+        auto magnitude = static_cast<std::uint64_t>(std::int64_t{v});
+        if (v < 0)
+            t.text_[0] = '-', magnitude = 0 - magnitude;
+        char* digits = t.text_ + (v < 0 ? 1 : 0);
+        t.size_ = static_cast<std::uint8_t>(decimal_digits::write(digits, magnitude) - t.text_);
+        return t;
+    }
+
+    std::string_view view() const { return {text_, size_}; }
+    bool holdsLineFeed() const { return lineFeed_; }
+
+    // Writes the text at p, with room for kLongestOutput bytes, and gives its
+    // end; with crlf, each line feed as CR LF. Without a line feed the whole
+    // storage goes in, and what follows the text is overwritten by what
+    // comes next.
+    char* writeTo(char* p, bool crlf) const
+    {
+        if (crlf && lineFeed_) {
+            for (char c : view()) {
+                if (c == '\n')
+                    *p++ = '\r';
+                *p++ = c;
+            }
+            return p;
+        }
+        std::memcpy(p, text_, kCapacity);
+        return p + size_;
+    }
+
+private:
+    char text_[kCapacity] = {};
+    std::uint8_t size_ = 0;
+    bool lineFeed_ = false;
+};
 
 // One argument of TextOut::print, decayed to one of four kinds.
 struct FormatArg {
@@ -49,6 +194,7 @@ struct FormatArg {
     FormatArg(std::string_view v) : kind(Kind::Text), s(v) {}
     FormatArg(const char* v) : kind(Kind::Text), s(v) {}
     FormatArg(const std::string& v) : kind(Kind::Text), s(v) {}
+    FormatArg(const ShortText& v) : kind(Kind::Text), s(v.view()) {}
 };
 
 // The kind of FormatArg that an argument of type T becomes.
@@ -139,10 +285,35 @@ constexpr FormatStep readFormatStep(std::string_view format, std::size_t& k)
     return step;
 }
 
+// A type whose objects write their own text for %s, as ShortText does: at
+// most T::kLongestOutput bytes, written by writeTo(p, crlf) at p with that
+// room, which gives their end; with crlf, each line feed as CR LF.
+template <typename T>
+concept WritesItself = requires(const T& t, char* p, bool crlf)
+{
+    {
+        t.writeTo(p, crlf)
+        } -> std::same_as<char*>;
+    {
+        T::kLongestOutput
+        } -> std::convertible_to<std::size_t>;
+};
+
+// The longest output of %s with an argument of type T, when the type tells it; else 0.
+template <typename T>
+constexpr std::size_t sizedTextLength()
+{
+    if constexpr (WritesItself<T>)
+        return T::kLongestOutput;
+    else
+        return 0;
+}
+
 // The longest output of a step that is known whatever its argument, or 0
 // for a step that checks the room as it writes. The sized steps are text,
-// line feeds, %c, and %d and %u without a width.
-constexpr std::size_t sizedLength(const FormatStep& step)
+// line feeds, %c, %d and %u without a width, and %s of an argument whose
+// longest output is textLength (see sizedTextLength).
+constexpr std::size_t sizedLength(const FormatStep& step, std::size_t textLength = 0)
 {
     constexpr std::size_t kSignAndDigits = 21;
     switch (step.kind) {
@@ -155,6 +326,8 @@ constexpr std::size_t sizedLength(const FormatStep& step)
     }
     if (step.conversion == 'c')
         return 1;
+    if (step.conversion == 's')
+        return textLength;
     bool decimal = step.conversion == 'd' || step.conversion == 'u';
     return decimal && step.width == 0 ? kSignAndDigits : 0;
 }
@@ -242,22 +415,27 @@ struct Format {
     }
     static constexpr std::array<FormatStep, stepCount> steps = readSteps();
 
-    static constexpr bool isSized(const FormatStep& step) { return sizedLength(step) > 0; }
     // A run of sized steps is given its room in the buffer once, at its first
     // step, and written unchecked. At the first step of each run: the room
-    // the run needs; 0 elsewhere.
+    // the run needs with arguments of these types; 0 elsewhere.
+    template <typename... Args>
     static constexpr std::array<std::size_t, stepCount> readRooms()
     {
+        constexpr std::array<std::size_t, sizeof...(Args) + 1> textLengths = {sizedTextLength<Args>()..., 0};
+        auto length = [&](const FormatStep& step) {
+            return sizedLength(step, step.kind == FormatStep::Kind::Conversion ? textLengths[step.arg] : 0);
+        };
         std::array<std::size_t, stepCount> found{};
         for (std::size_t n = 0; n < stepCount; ++n) {
-            if (!isSized(steps[n]) || (n > 0 && isSized(steps[n - 1])))
+            if (length(steps[n]) == 0 || (n > 0 && length(steps[n - 1]) > 0))
                 continue;
-            for (std::size_t k = n; k < stepCount && isSized(steps[k]); ++k)
-                found[n] += sizedLength(steps[k]);
+            for (std::size_t k = n; k < stepCount && length(steps[k]) > 0; ++k)
+                found[n] += length(steps[k]);
         }
         return found;
     }
-    static constexpr std::array<std::size_t, stepCount> rooms = readRooms();
+    template <typename... Args>
+    static constexpr std::array<std::size_t, stepCount> rooms = readRooms<Args...>();
 };
 
 template <FormatText F>
@@ -297,9 +475,9 @@ public:
     // The byte as it is, without line-end translation.
     void raw(char c)
     {
-        if (fill_ == kBufferSize)
+        if (next_ == buffer_ + kBufferSize)
             drain();
-        buffer_[fill_++] = c;
+        *next_++ = c;
     }
 
     void putSigned(std::int64_t v);
@@ -327,7 +505,7 @@ public:
             Cursor cursor(*this);
             [&]<std::size_t... I>(std::index_sequence<I...>)
             {
-                (cursor.template fixedStep<Plan::steps[I], Plan::rooms[I]>(Plan::text, list), ...);
+                (cursor.template fixedStep<Plan::steps[I], Plan::template rooms<Args...>[I]>(Plan::text, list), ...);
             }
             (std::make_index_sequence<Plan::stepCount>{});
         }
@@ -345,17 +523,16 @@ private:
 
     // A write position held in a local variable while one call writes many
     // bytes. A store through a char pointer may change any member as far as
-    // the compiler knows, so writing through fill_ would load and store it for
-    // every byte; the cursor keeps the position in a register and brings fill_
+    // the compiler knows, so writing through next_ would load and store it for
+    // every byte; the cursor keeps the position in a register and brings next_
     // up to date once, when it goes.
     class Cursor {
     public:
         explicit Cursor(TextOut& out)
-            : out_(out), crlf_(out.lineEnd_ == LineEnd::CrLf), p_(out.buffer_ + out.fill_),
-              end_(out.buffer_ + kBufferSize)
+            : out_(out), crlf_(out.lineEnd_ == LineEnd::CrLf), p_(out.next_), end_(out.buffer_ + kBufferSize)
         {
         }
-        ~Cursor() { out_.fill_ = static_cast<std::size_t>(p_ - out_.buffer_); }
+        ~Cursor() { out_.next_ = p_; }
         Cursor(const Cursor&) = delete;
         Cursor& operator=(const Cursor&) = delete;
 
@@ -426,6 +603,9 @@ private:
         {
             if constexpr (S.conversion == 'c') {
                 *p_++ = static_cast<char>(arg);
+            } else if constexpr (S.conversion == 's' && WritesItself<T>) {
+                // Within the room of its run (see Format::rooms).
+                p_ = arg.writeTo(p_, crlf_);
             } else if constexpr (sizedLength(S) > 0 && std::unsigned_integral<T>) {
                 p_ = decimal(p_, arg);
             } else if constexpr (sizedLength(S) > 0 && S.conversion == 'd' && sizeof(T) <= 4) {
@@ -444,12 +624,10 @@ private:
         static char* decimal(char* p, T v)
         {
             if constexpr (sizeof(T) <= 4)
-                return decimal(p, static_cast<std::uint32_t>(v));
+                return decimal_digits::write(p, static_cast<std::uint32_t>(v));
             else
-                return decimal(p, static_cast<std::uint64_t>(v));
+                return decimal_digits::write(p, static_cast<std::uint64_t>(v));
         }
-        static char* decimal(char* p, std::uint32_t v);
-        static char* decimal(char* p, std::uint64_t v);
         void convert(const FormatStep& step, const FormatArg& arg);
         void padded(std::string_view digits, bool negative, char pad, int width);
 
@@ -470,87 +648,10 @@ private:
     bool failed_ = false;
     bool autoFlush_ = false;
     TextOut* tied_ = nullptr;
-    std::size_t fill_ = 0;
+    // Where the next byte goes in the buffer: the bytes before it are to be sent.
+    char* next_ = buffer_;
     char buffer_[kBufferSize];
 };
-
-// Decimal digits written from the first on, each group of up to eight
-// digits with 32-bit divisions: numbers below 1000 from a table, the others
-// two digits at a time from a table of the pairs 00 to 99. The writers give
-// the end of the digits; they may write a few bytes beyond it, but never more
-// than 20 bytes in all, the longest number's.
-namespace decimal_digits {
-
-inline constexpr auto kPairs = [] {
-    std::array<char, 200> pairs{};
-    for (std::size_t k = 0; k < 100; ++k)
-        pairs[2 * k] = static_cast<char>('0' + k / 10), pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
-    return pairs;
-}();
-
-// The digits of the numbers below 1000, with their count in the fourth byte.
-inline constexpr auto kBelow1000 = [] {
-    std::array<std::array<char, 4>, 1000> numbers{};
-    for (std::size_t v = 0; v < 1000; ++v) {
-        std::size_t count = v < 10 ? 1 : v < 100 ? 2 : 3;
-        for (std::size_t k = count, rest = v; k-- > 0; rest /= 10)
-            numbers[v][k] = static_cast<char>('0' + rest % 10);
-        numbers[v][3] = static_cast<char>(count);
-    }
-    return numbers;
-}();
-
-// Exactly two digits of v < 100.
-inline char* two(char* p, std::uint32_t v)
-{
-    std::memcpy(p, &kPairs[2 * std::size_t{v}], 2);
-    return p + 2;
-}
-inline char* four(char* p, std::uint32_t v)
-{
-    return two(two(p, v / 100), v % 100);
-}
-inline char* eight(char* p, std::uint32_t v)
-{
-    return four(four(p, v / 10000), v % 10000);
-}
-// As many digits as v needs, v < 10000 and v < 100000000.
-inline char* upTo4(char* p, std::uint32_t v)
-{
-    if (v < 1000) {
-        std::memcpy(p, kBelow1000[v].data(), 4);
-        return p + kBelow1000[v][3];
-    }
-    return four(p, v);
-}
-inline char* upTo8(char* p, std::uint32_t v)
-{
-    return v < 10000 ? upTo4(p, v) : four(upTo4(p, v / 10000), v % 10000);
-}
-
-}  // namespace decimal_digits
-
-inline char* TextOut::Cursor::decimal(char* p, std::uint32_t v)
-{
-    using namespace decimal_digits;
-    constexpr std::uint32_t kEightDigits = 100000000;
-    return v < kEightDigits ? upTo8(p, v) : eight(upTo4(p, v / kEightDigits), v % kEightDigits);
-}
-
-inline char* TextOut::Cursor::decimal(char* p, std::uint64_t v)
-{
-    using namespace decimal_digits;
-    constexpr std::uint64_t kEightDigits = 100000000;
-    if (v <= UINT32_MAX)
-        return decimal(p, static_cast<std::uint32_t>(v));
-    auto low = static_cast<std::uint32_t>(v % kEightDigits);
-    std::uint64_t high = v / kEightDigits;
-    // Above 2^32 a number has ten to twenty digits: the last eight, and up to twelve before them.
-    if (high < kEightDigits)
-        return eight(upTo8(p, static_cast<std::uint32_t>(high)), low);
-    auto middle = static_cast<std::uint32_t>(high % kEightDigits);
-    return eight(eight(upTo4(p, static_cast<std::uint32_t>(high / kEightDigits)), middle), low);
-}
 
 inline void TextOut::Cursor::text(std::string_view s)
 {

@@ -32,9 +32,12 @@ constexpr std::array<common::LossLine, kLossKinds> kLossLines = {{
 
 }  // namespace
 
-void reportLosses(const Losses& losses)
+void reportLosses(const Song& song)
 {
-    common::reportLosses("midiwrk", kLossLines, losses);
+    Losses all = song.losses;
+    for (std::size_t k = 0; k < kLossKinds; ++k)
+        all.counts[k] += song.trackLosses.counts[k];
+    common::reportLosses("midiwrk", kLossLines, all);
 }
 
 }  // namespace midiwrk

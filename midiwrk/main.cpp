@@ -70,6 +70,6 @@ int main(int argc, char** argv)
     midiwrk::writeSongRecords(song);
     midiwrk::writeTracks(song);
     common::finishConversion(conversion);
-    midiwrk::reportLosses(song.losses);
+    midiwrk::reportLosses(song);
     common::quit(0);
 }

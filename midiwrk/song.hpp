@@ -1,11 +1,14 @@
-// Standard MIDI File to work file, in two passes over the MIDI file: the
-// survey gathers what stands before the tracks in a work file (the tempi,
-// time signatures, the key and the sysex messages, from every track); the
-// second pass holds one MIDI track's events at a time and writes its track
-// or, in format 0, one track per channel. The state of one run is a Song,
-// handed to each phase.
+// Standard MIDI File to work file. The survey gathers what stands before the
+// tracks in a work file (the tempi, time signatures, the key and the sysex
+// messages, from every track); the tracks are made by holding one MIDI
+// track's events at a time and writing its track or, in format 0, one track
+// per channel. One reading does both, the tracks' records going to a spill
+// file that is copied after the song records; where no spill can be written,
+// a first reading surveys and a second one writes the tracks. The state of
+// one run is a Song, handed to each phase.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -53,12 +56,20 @@ using workfile::kMaxTracks;
 
 // MIDI ticks to work-file ticks: round(t x num / den), halves up, exact for
 // any t; a time beyond every reach gives kBeyondReach.
+inline constexpr std::uint64_t kBeyondReach = std::uint64_t{1} << 32;
 struct TimeScale {
     std::uint64_t num = 1;
     std::uint64_t den = 1;
-    std::uint64_t ticks(std::uint64_t t) const;
+    // Inline, for the hooks that convert the time of every event.
+    std::uint64_t ticks(std::uint64_t t) const
+    {
+        std::uint64_t whole = t / den;
+        std::uint64_t part = t % den;
+        if (whole >= kBeyondReach)
+            return kBeyondReach;
+        return whole * num + (2 * part * num + den) / (2 * den);
+    }
 };
-inline constexpr std::uint64_t kBeyondReach = std::uint64_t{1} << 32;
 
 // A MIDI item of the survey at its MIDI tick.
 struct TimedTempo {
@@ -90,10 +101,20 @@ struct Survey {
     std::vector<TimedSysex> sysex;
 };
 
-// One MIDI event of the track being held, times in MIDI ticks; a note has its end.
+// A time in work-file ticks as a held event keeps it: the tick TimeScale
+// gives, at most UINT32_MAX. An event past kTimeMask is left out and a length
+// past kMaxDuration is cut, so that one stands for every later time.
+using HeldTicks = std::uint32_t;
+inline HeldTicks heldTicks(const TimeScale& scale, std::uint64_t midiTicks)
+{
+    return static_cast<HeldTicks>(std::min<std::uint64_t>(scale.ticks(midiTicks), UINT32_MAX));
+}
+
+// One MIDI event of the track being held, its times already in work-file
+// ticks; a note has its end.
 struct HeldEvent {
-    std::uint64_t start;
-    std::uint64_t end;
+    HeldTicks start;
+    HeldTicks end;
     std::uint32_t nextOpen;  // the next unended note of its channel and key
     std::uint8_t stat;
     std::uint8_t data[2];
@@ -110,15 +131,29 @@ struct HeldTrack {
     std::array<std::uint32_t, kOpenSlots> firstOpen;
     std::array<std::uint32_t, kOpenSlots> lastOpen;
     bool haveNotes = true;
-    std::uint16_t channels = 0;  // a bit for each channel its events use
-    bool haveChannelEvent = false;
+    std::uint16_t channels = 0;  // a bit for each channel its events use; none without channel events
     bool haveName1 = false;
     bool haveName2 = false;
     std::string name1;
     std::string name2;
     std::uint32_t metaEvents = 0;  // text and other meta events the work file cannot hold
-    std::uint64_t endTick = 0;     // of its End of Track, or its last event
+    HeldTicks endTick = 0;         // of its End of Track, or its last event
     bool ended = false;
+};
+
+// An unnamed temporary file that holds the tracks' records while the song is read.
+struct Spill {
+    Spill() : writer(file) {}
+    ~Spill();
+    Spill(const Spill&) = delete;
+    Spill& operator=(const Spill&) = delete;
+
+    // False when no such file can be made.
+    bool open();
+
+    int fd = -1;
+    common::OutFile file;
+    workfile::WorkFileWriter writer;
 };
 
 struct Song {
@@ -127,6 +162,9 @@ struct Song {
         fWrk.attach(c.target.fd());
         c.writer = &fWrk;
     }
+
+    // Where the tracks' records go: the spill during the one reading, else the work file.
+    workfile::WorkFileWriter& trackWriter() { return spilling ? spill.writer : writer; }
 
     common::Conversion& conversion;  // the MIDI file (source) and the work file (target)
     std::uint16_t division;          // of the work file
@@ -137,23 +175,28 @@ struct Song {
 
     Survey survey;
 
-    // The second pass.
+    // The tracks.
+    Spill spill;
+    bool spilling = false;
     HeldTrack track;
     std::uint32_t tracksWritten = 0;
     std::uint32_t eventRecords = 0;
     std::vector<workfile::st_event_20> record;  // the track events record being filled
 
-    Losses losses;
+    Losses losses;       // of the survey and the song records
+    Losses trackLosses;  // of the tracks, apart: a second reading of the tracks counts them anew
 };
 
-// The reading's settings and the first pass over the MIDI file, to its end.
+// The reading's settings and the first reading of the MIDI file, to its end:
+// the survey, and the tracks into the spill when one can be made.
 void surveySong(Song& song);
 // The vars, tempo map, meter map and sysex buffer records, after the work file's header.
 void writeSongRecords(Song& song);
-// The second pass, from the start of the MIDI file: the tracks' records, then the end record.
+// The tracks' records, copied from the spill or else made by a second reading
+// from the start of the MIDI file, then the end record.
 void writeTracks(Song& song);
 // One line on standard error per kind of loss that occurred.
-void reportLosses(const Losses& losses);
+void reportLosses(const Song& song);
 
 // A reading that stopped: its message in midiwrk's words, and the run ends.
 [[noreturn]] void failReading(Song& song, const smf::MidiFailure& failure);
@@ -193,5 +236,34 @@ private:
     std::uint64_t now_ = 0;
     std::uint32_t last_ = 0;
 };
+
+// The hooks of the survey: the header, and while `surveying`, from every
+// track the tempi, time signatures, key signatures and sysex messages, each
+// at its MIDI tick. A second reading of the tracks takes the header alone.
+class Surveyor : public SourceHooks {
+public:
+    Surveyor(Song& s, bool surveying) : SourceHooks(s), surveying_(surveying) {}
+
+protected:
+    void Mf_onHeader(std::int16_t format, std::int16_t tracks, std::int16_t division) override;
+    void Mf_onTempo(std::uint32_t microseconds) override;
+    void Mf_onTimeSignature(std::int16_t numerator, std::int16_t denPower, std::int16_t, std::int16_t) override;
+    void Mf_onKeySignature(std::int16_t sharpsOrFlats, std::int16_t minor) override;
+    void Mf_onSysex(std::size_t length, const smf::Byte* data) override;
+    void Mf_onArbitrary(std::size_t length, const smf::Byte* data) override;
+
+private:
+    Survey& s() { return song.survey; }
+    void keepSysex(std::size_t length, const smf::Byte* data);
+
+    bool surveying_;
+};
+
+// Reads the MIDI file from where its source stands to its end with these
+// hooks. A header whose division gives no time ends the run, else a
+// reading that stopped does.
+void readMidi(Song& song, Surveyor& hooks);
+// The one reading: the survey, and the tracks into the spill.
+void readSongAndTracks(Song& song);
 
 }  // namespace midiwrk

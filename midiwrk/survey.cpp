@@ -1,7 +1,8 @@
-// The first pass: the header's format and division, and from every track
-// the tempi, time signatures, key signatures and sysex messages, each at its
-// MIDI tick; the channel events are passed over.
+// The survey: the header's format and division, and from every track the
+// tempi, time signatures, key signatures and sysex messages, each at its
+// MIDI tick; the first reading of the MIDI file.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "midiwrk/song.hpp"
 
@@ -34,62 +35,6 @@ bool scaleOf(std::int16_t division, std::uint16_t target, TimeScale& scale)
     return true;
 }
 
-class Surveyor : public SourceHooks {
-public:
-    using SourceHooks::SourceHooks;
-
-private:
-    Survey& s() { return song.survey; }
-
-    void Mf_onHeader(std::int16_t format, std::int16_t, std::int16_t division) override
-    {
-        s().headerSeen = true;
-        s().formatZero = format == 0;
-        s().division = division;
-        s().smpte = division < 0;
-        s().validDivision = scaleOf(division, song.division, song.scale);
-    }
-
-    void Mf_onTempo(std::uint32_t microseconds) override
-    {
-        if (s().smpte)
-            return song.losses.add(Loss::TempoOfSmpte);
-        s().tempos.push_back({now(), microseconds});
-    }
-
-    void Mf_onTimeSignature(std::int16_t numerator, std::int16_t denPower, std::int16_t, std::int16_t) override
-    {
-        s().meters.push_back({now(), static_cast<std::uint8_t>(numerator), static_cast<std::uint8_t>(denPower)});
-    }
-
-    // The earliest one counts, the first in file order among those of one tick.
-    void Mf_onKeySignature(std::int16_t sharpsOrFlats, std::int16_t) override
-    {
-        std::uint64_t tick = now();
-        bool inRange = sharpsOrFlats >= -kMostSharps && sharpsOrFlats <= kMostSharps;
-        if (!inRange || (s().haveKey && s().keyTick <= tick))
-            return song.losses.add(Loss::KeyLeftOut);
-        if (s().haveKey)
-            song.losses.add(Loss::KeyLeftOut);
-        s().haveKey = true;
-        s().keyTick = tick;
-        s().keySharps = static_cast<std::int8_t>(sharpsOrFlats);
-    }
-
-    void keepSysex(std::size_t length, const smf::Byte* data)
-    {
-        std::uint64_t tick = now();
-        if (length > kMaxSysexLength)
-            return song.losses.add(Loss::SysexTooLong);
-        if (s().sysex.size() == kMaxSysex)
-            return song.losses.add(Loss::SysexBeyondLimit);
-        s().sysex.push_back({tick, std::string(reinterpret_cast<const char*>(data), length)});
-    }
-
-    void Mf_onSysex(std::size_t length, const smf::Byte* data) override { keepSysex(length, data); }
-    void Mf_onArbitrary(std::size_t length, const smf::Byte* data) override { keepSysex(length, data); }
-};
-
 std::uint64_t inputLength(const common::InFile& source)
 {
     struct stat st;
@@ -98,27 +43,96 @@ std::uint64_t inputLength(const common::InFile& source)
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+// A work file that cannot seek (a pipe, a terminal) is written as the tracks
+// are read a second time, so that it ends where it always did: at the first
+// record whose length is filled in after it was sent.
+bool canSeek(int fd)
+{
+    return ::lseek(fd, 0, SEEK_CUR) >= 0;
+}
+
 }  // namespace
 
-std::uint64_t TimeScale::ticks(std::uint64_t t) const
+void Surveyor::Mf_onHeader(std::int16_t format, std::int16_t, std::int16_t division)
 {
-    std::uint64_t whole = t / den;
-    std::uint64_t part = t % den;
-    if (whole >= kBeyondReach)
-        return kBeyondReach;
-    return whole * num + (2 * part * num + den) / (2 * den);
+    s().headerSeen = true;
+    s().formatZero = format == 0;
+    s().division = division;
+    s().smpte = division < 0;
+    s().validDivision = scaleOf(division, song.division, song.scale);
+}
+
+void Surveyor::Mf_onTempo(std::uint32_t microseconds)
+{
+    if (!surveying_)
+        return;
+    if (s().smpte)
+        return song.losses.add(Loss::TempoOfSmpte);
+    s().tempos.push_back({now(), microseconds});
+}
+
+void Surveyor::Mf_onTimeSignature(std::int16_t numerator, std::int16_t denPower, std::int16_t, std::int16_t)
+{
+    if (surveying_)
+        s().meters.push_back({now(), static_cast<std::uint8_t>(numerator), static_cast<std::uint8_t>(denPower)});
+}
+
+// The earliest one counts, the first in file order among those of one tick.
+void Surveyor::Mf_onKeySignature(std::int16_t sharpsOrFlats, std::int16_t)
+{
+    if (!surveying_)
+        return;
+    std::uint64_t tick = now();
+    bool inRange = sharpsOrFlats >= -kMostSharps && sharpsOrFlats <= kMostSharps;
+    if (!inRange || (s().haveKey && s().keyTick <= tick))
+        return song.losses.add(Loss::KeyLeftOut);
+    if (s().haveKey)
+        song.losses.add(Loss::KeyLeftOut);
+    s().haveKey = true;
+    s().keyTick = tick;
+    s().keySharps = static_cast<std::int8_t>(sharpsOrFlats);
+}
+
+void Surveyor::keepSysex(std::size_t length, const smf::Byte* data)
+{
+    if (!surveying_)
+        return;
+    std::uint64_t tick = now();
+    if (length > kMaxSysexLength)
+        return song.losses.add(Loss::SysexTooLong);
+    if (s().sysex.size() == kMaxSysex)
+        return song.losses.add(Loss::SysexBeyondLimit);
+    s().sysex.push_back({tick, std::string(reinterpret_cast<const char*>(data), length)});
+}
+
+void Surveyor::Mf_onSysex(std::size_t length, const smf::Byte* data)
+{
+    keepSysex(length, data);
+}
+
+void Surveyor::Mf_onArbitrary(std::size_t length, const smf::Byte* data)
+{
+    keepSysex(length, data);
+}
+
+void readMidi(Song& song, Surveyor& hooks)
+{
+    bool read = smf::Mf_read(hooks.reading, hooks);
+    if (song.survey.headerSeen && !song.survey.validDivision)
+        failDivision(song);
+    if (!read)
+        failReading(song, hooks.reading.failure);
 }
 
 void surveySong(Song& song)
 {
     song.settings.Mf_passOverUnknownChunks = true;
     song.settings.Mf_inputLength = inputLength(song.conversion.source);
-    Surveyor surveyor(song);
-    bool read = smf::Mf_read(surveyor.reading, surveyor);
-    if (song.survey.headerSeen && !song.survey.validDivision)
-        failDivision(song);
-    if (!read)
-        failReading(song, surveyor.reading.failure);
+    song.spilling = canSeek(song.conversion.target.fd()) && song.spill.open();
+    if (song.spilling)
+        return readSongAndTracks(song);
+    Surveyor surveyor(song, true);
+    readMidi(song, surveyor);
 }
 
 }  // namespace midiwrk

@@ -1,9 +1,12 @@
-// The second pass: each MIDI track is held whole, its Note Offs matched to
-// its Note Ons (each ends the earliest unended note of its channel and key),
+// The tracks: each MIDI track is held whole, its Note Offs matched to its
+// Note Ons (each ends the earliest unended note of its channel and key),
 // then written as one work-file track, or in format 0 as one per channel in
 // channel order: its track stats record, then its events in records of at
 // most 65,535 events. A track without channel events gives none.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "midiwrk/song.hpp"
 #include "smf/format.hpp"
@@ -36,7 +39,7 @@ void clearTrack(HeldTrack& t)
     }
     t.haveNotes = false;
     t.channels = 0;
-    t.haveChannelEvent = t.haveName1 = t.haveName2 = t.ended = false;
+    t.haveName1 = t.haveName2 = t.ended = false;
     t.name1.clear();
     t.name2.clear();
     t.metaEvents = 0;
@@ -48,13 +51,21 @@ std::string nameOf(Song& song, const std::string& name)
 {
     if (name.size() <= kMaxNameLength)
         return name;
-    song.losses.add(Loss::NameCut);
+    song.trackLosses.add(Loss::NameCut);
     return name.substr(0, kMaxNameLength);
+}
+
+// A failed write of the work file ends the run; one of the spill is noticed
+// after the reading, and the tracks are made again.
+void trackWritten(Song& song, bool ok)
+{
+    if (!song.spilling)
+        written(song, ok);
 }
 
 void flushRecord(Song& song, std::uint16_t tnum)
 {
-    written(song, song.writer.writeTrackEvents(tnum, song.record));
+    trackWritten(song, song.trackWriter().writeTrackEvents(tnum, song.record));
     song.record.clear();
     ++song.eventRecords;
 }
@@ -62,20 +73,17 @@ void flushRecord(Song& song, std::uint16_t tnum)
 // The event at its work-file time; a note gets its converted length.
 void addEvent(Song& song, std::uint16_t tnum, const HeldEvent& e)
 {
-    std::uint64_t start = song.scale.ticks(e.start);
-    if (start > kTimeMask)
-        return song.losses.add(Loss::EventBeyondReach);
-    std::uint64_t length = 0;
+    if (e.start > kTimeMask)
+        return song.trackLosses.add(Loss::EventBeyondReach);
+    std::uint32_t length = 0;
     if ((e.stat & 0xF0) == kNoteOn) {
-        std::uint64_t end = song.scale.ticks(std::max(e.end, e.start));
-        length = end - start;
+        length = std::max(e.end, e.start) - e.start;
         if (length > kMaxDuration) {
-            song.losses.add(Loss::NoteCut);
+            song.trackLosses.add(Loss::NoteCut);
             length = kMaxDuration;
         }
     }
-    song.record.push_back(
-        {static_cast<std::uint32_t>(start), e.stat, {e.data[0], e.data[1]}, static_cast<std::uint16_t>(length)});
+    song.record.push_back({e.start, e.stat, {e.data[0], e.data[1]}, static_cast<std::uint16_t>(length)});
     if (song.record.size() == kMaxEventsPerRecord)
         flushRecord(song, tnum);
 }
@@ -85,7 +93,7 @@ void addEvent(Song& song, std::uint16_t tnum, const HeldEvent& e)
 bool writeTrack(Song& song, std::uint16_t mask, const std::string& name1, const std::string& name2)
 {
     if (song.tracksWritten == kMaxTracks) {
-        song.losses.add(Loss::TrackBeyondLimit);
+        song.trackLosses.add(Loss::TrackBeyondLimit);
         return false;
     }
     std::uint16_t tnum = static_cast<std::uint16_t>(song.tracksWritten++);
@@ -94,7 +102,7 @@ bool writeTrack(Song& song, std::uint16_t mask, const std::string& name1, const 
     stats.name1 = name1;
     stats.name2 = name2;
     stats.flags = kTrackSelected;
-    written(song, song.writer.writeTrackStats(stats));
+    trackWritten(song, song.trackWriter().writeTrackStats(stats));
 
     std::uint32_t recordsBefore = song.eventRecords;
     song.record.clear();
@@ -116,7 +124,7 @@ void endOpenNotes(Song& song)
     for (std::uint32_t first : t.firstOpen) {
         for (std::uint32_t k = first; k != kNoEvent; k = t.events[k].nextOpen) {
             t.events[k].end = t.endTick;
-            song.losses.add(Loss::NoteWithoutEnd);
+            song.trackLosses.add(Loss::NoteWithoutEnd);
         }
     }
 }
@@ -124,8 +132,8 @@ void endOpenNotes(Song& song)
 void writeHeldTrack(Song& song)
 {
     HeldTrack& t = song.track;
-    if (!t.haveChannelEvent)
-        return song.losses.add(Loss::MetaLeftOut, t.metaEvents);
+    if (t.channels == 0)
+        return song.trackLosses.add(Loss::MetaLeftOut, t.metaEvents);
     endOpenNotes(song);
     std::string name1 = nameOf(song, t.name1);
     std::string name2 = nameOf(song, t.name2);
@@ -138,26 +146,37 @@ void writeHeldTrack(Song& song)
                 any |= writeTrack(song, static_cast<std::uint16_t>(1u << channel), name1, name2);
     }
     std::uint32_t named = any ? static_cast<std::uint32_t>(t.haveName1) + t.haveName2 : 0;
-    song.losses.add(Loss::MetaLeftOut, t.metaEvents - named);
+    song.trackLosses.add(Loss::MetaLeftOut, t.metaEvents - named);
 }
 
-class TrackReader : public SourceHooks {
+class TrackReader : public Surveyor {
 public:
-    using SourceHooks::SourceHooks;
+    using Surveyor::Surveyor;
 
 private:
     HeldTrack& t() { return song.track; }
 
-    std::uint64_t channelTick(std::int16_t channel)
+    // The time of the event in work-file ticks; the events of one MIDI tick,
+    // which often come in runs, share one conversion.
+    HeldTicks workNow()
     {
-        t().haveChannelEvent = true;
+        std::uint64_t tick = now();
+        if (tick != lastTick_) {
+            lastTick_ = tick;
+            lastTicks_ = heldTicks(song.scale, tick);
+        }
+        return lastTicks_;
+    }
+
+    HeldTicks channelTick(std::int16_t channel)
+    {
         t().channels = static_cast<std::uint16_t>(t().channels | 1u << channel);
-        return now();
+        return workNow();
     }
 
     void add(std::uint8_t kind, std::int16_t channel, std::int16_t first, std::int16_t second)
     {
-        std::uint64_t tick = channelTick(channel);
+        HeldTicks tick = channelTick(channel);
         t().events.push_back({tick,
                               tick,
                               kNoEvent,
@@ -167,14 +186,14 @@ private:
 
     void Mf_onTrackStart() override
     {
-        SourceHooks::Mf_onTrackStart();
+        Surveyor::Mf_onTrackStart();
         clearTrack(t());
     }
 
     void Mf_onTrackEnd() override
     {
         if (!t().ended)
-            t().endTick = now();
+            t().endTick = workNow();
         writeHeldTrack(song);
     }
 
@@ -195,11 +214,11 @@ private:
 
     void Mf_onNoteOff(std::int16_t channel, std::int16_t key, std::int16_t) override
     {
-        std::uint64_t tick = channelTick(channel);
+        HeldTicks tick = channelTick(channel);
         std::size_t slot = openIndex(channel, key);
         std::uint32_t first = t().firstOpen[slot];
         if (first == kNoEvent)
-            return song.losses.add(Loss::OffWithoutNote);
+            return song.trackLosses.add(Loss::OffWithoutNote);
         HeldEvent& note = t().events[first];
         note.end = tick;
         t().firstOpen[slot] = note.nextOpen;
@@ -216,7 +235,7 @@ private:
 
     void Mf_onEndOfTrack() override
     {
-        t().endTick = now();
+        t().endTick = workNow();
         t().ended = true;
     }
 
@@ -239,18 +258,82 @@ private:
     void Mf_onSmpte(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override { ++t().metaEvents; }
     void Mf_onSequencerSpecific(std::size_t, const smf::Byte*) override { ++t().metaEvents; }
     void Mf_onMetaMisc(std::int16_t, std::size_t, const smf::Byte*) override { ++t().metaEvents; }
+
+    // The last MIDI tick converted and its work-file ticks; tick 0 is 0 at every scale.
+    std::uint64_t lastTick_ = 0;
+    HeldTicks lastTicks_ = 0;
 };
+
+void readTracks(Song& song, bool surveying)
+{
+    song.record.reserve(kMaxEventsPerRecord);
+    TrackReader reader(song, surveying);
+    readMidi(song, reader);
+}
+
+// A quarter of the work file's buffer: more only adds to the peak memory.
+constexpr std::size_t kCopyBlock = common::OutFile::kBufferSize / 4;
+
+// The tracks' records from the spill, through the work file's buffer as if
+// written there; false when the spill could not be written, before anything
+// is copied. A spill that cannot be read back fails as the work file would.
+bool copySpill(Song& song)
+{
+    Spill& spill = song.spill;
+    if (!spill.file.flush() || ::lseek(spill.fd, 0, SEEK_SET) != 0)
+        return false;
+    unsigned char block[kCopyBlock];
+    for (;;) {
+        ssize_t n = ::read(spill.fd, block, sizeof block);
+        if (n == 0)
+            return true;
+        if (n > 0)
+            song.fWrk.write(block, static_cast<std::size_t>(n));
+        else if (errno != EINTR)
+            common::targetWriteFailed(song.conversion);
+    }
+}
+
+// A second reading from the start of the MIDI file, into the work file.
+void readTracksAgain(Song& song)
+{
+    song.spilling = false;
+    song.tracksWritten = 0;
+    song.eventRecords = 0;
+    song.trackLosses = {};
+    if (!song.conversion.source.rewind())
+        common::failConversion(song.conversion, song.conversion.form.cannotOpenSource, song.conversion.names.source);
+    readTracks(song, false);
+}
 
 }  // namespace
 
+Spill::~Spill()
+{
+    if (fd >= 0) {
+        file.close();
+        ::close(fd);
+    }
+}
+
+bool Spill::open()
+{
+    fd = common::openUnnamedTemporary();
+    if (fd < 0)
+        return false;
+    file.attach(fd);
+    return true;
+}
+
+void readSongAndTracks(Song& song)
+{
+    readTracks(song, true);
+}
+
 void writeTracks(Song& song)
 {
-    if (!song.conversion.source.rewind())
-        common::failConversion(song.conversion, song.conversion.form.cannotOpenSource, song.conversion.names.source);
-    song.record.reserve(kMaxEventsPerRecord);
-    TrackReader reader(song);
-    if (!smf::Mf_read(reader.reading, reader))
-        failReading(song, reader.reading.failure);
+    if (!song.spilling || !copySpill(song))
+        readTracksAgain(song);
     written(song, song.writer.writeEndRecord());
 }
 

@@ -1,6 +1,7 @@
 #include "smf/read.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -27,11 +28,10 @@ std::uint64_t taken(const MidiReading& r)
     return r.blockEndOffset - static_cast<std::uint64_t>(r.blockEnd - r.next);
 }
 
-[[noreturn]] void mferror(MidiReading& r, MidiHooks& h, MidiError kind, std::string_view text,
-                          std::string_view what = {})
+[[noreturn]] void mferror(MidiReading& r, MidiHooks& h, MidiError kind, std::string message)
 {
     r.failure.kind = kind;
-    r.failure.message = std::string(text).append(what);
+    r.failure.message = std::move(message);
     r.failure.offset = taken(r);
     r.failure.at = r.itemStart;
     h.Mf_onError(r.failure.message);
@@ -149,23 +149,88 @@ std::int16_t read16(MidiReading& r, MidiHooks& h)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(high << 8 | low));
 }
 
+// The bytes of the chunk through egetc.
+class ChunkBytes {
+public:
+    ChunkBytes(MidiReading& r, MidiHooks& h) : r_(r), h_(h) {}
+    Byte get() { return egetc(r_, h_); }
+
+private:
+    MidiReading& r_;
+    MidiHooks& h_;
+};
+
+// The bytes of a track's events as egetc gives them, with the block's
+// position and end held here rather than in the reading, so that they stay in
+// registers while the events are read: every byte of every event comes
+// through here. settle() hands the position back to the reading, which
+// anything else that reads or reports must see first; resume() takes it up
+// again after another reader has moved it. Hooks do not move it.
+class TrackBytes {
+public:
+    TrackBytes(MidiReading& r, MidiHooks& h) : r_(r), h_(h) { resume(); }
+    TrackBytes(const TrackBytes&) = delete;
+    TrackBytes& operator=(const TrackBytes&) = delete;
+
+    Byte get()
+    {
+        if (next_ == end_)
+            return fromNextBlock();
+        return *next_++;
+    }
+    // Bytes taken from the input so far, as taken() of a settled reading.
+    std::uint64_t taken() const { return r_.blockEndOffset - static_cast<std::uint64_t>(end_ - next_); }
+    // inChunk() of a settled reading: taken() < chunkEnd, counted from the block's end.
+    bool inChunk() const { return next_ - end_ < chunkEndPastBlock_; }
+    void settle() { r_.next = next_; }
+    void resume()
+    {
+        next_ = r_.next;
+        end_ = r_.blockEnd;
+        // Offsets stay far below 2^63, so the difference is a small signed number.
+        chunkEndPastBlock_ = static_cast<std::int64_t>(r_.chunkEnd - r_.blockEndOffset);
+    }
+
+private:
+    Byte fromNextBlock()
+    {
+        settle();
+        Byte c = egetcFromNextBlock(r_, h_);
+        resume();
+        return c;
+    }
+
+    MidiReading& r_;
+    MidiHooks& h_;
+    const Byte* next_ = nullptr;
+    const Byte* end_ = nullptr;
+    std::int64_t chunkEndPastBlock_ = 0;
+};
+
 // Seven bits a byte, high groups first, until a byte with its top bit clear;
 // longer numbers keep their low 32 bits.
+template <typename Bytes>
+std::uint32_t readVarinum(Bytes& in)
+{
+    Byte c = in.get();
+    std::uint32_t value = c & 0x7Fu;
+    while (c & 0x80) {
+        c = in.get();
+        value = value << 7 | (c & 0x7Fu);
+    }
+    return value;
+}
+
 std::uint32_t readVarinum(MidiReading& r, MidiHooks& h)
 {
-    std::uint32_t value = 0;
-    Byte c;
-    do {
-        c = egetc(r, h);
-        value = value << 7 | (c & 0x7Fu);
-    } while (c & 0x80);
-    return value;
+    ChunkBytes in(r, h);
+    return readVarinum(in);
 }
 
 Byte idByte(MidiReading& r, MidiHooks& h, std::string_view id)
 {
     if (!haveByte(r, h))
-        mferror(r, h, MidiError::EndBeforeChunk, "EOF while expecting ", id);
+        mferror(r, h, MidiError::EndBeforeChunk, std::string("EOF while expecting ").append(id));
     return *r.next++;
 }
 
@@ -181,7 +246,7 @@ bool readChunkId(MidiReading& r, MidiHooks& h, std::string_view id, bool scan, b
         if (passOver)
             return false;
         if (!scan)
-            mferror(r, h, MidiError::WrongChunk, "expecting ", id);
+            mferror(r, h, MidiError::WrongChunk, std::string("expecting ").append(id));
         std::memmove(got, got + 1, 3);
         got[3] = static_cast<char>(idByte(r, h, id));
     }
@@ -262,6 +327,14 @@ constexpr ChannelKind kChannelKinds[16] = {
     {},
 };
 
+// The kinds by the whole status byte, so that an event's kind takes one lookup.
+constexpr auto kStatusKinds = [] {
+    std::array<ChannelKind, 256> kinds{};
+    for (std::size_t status = 0; status < kinds.size(); ++status)
+        kinds[status] = kChannelKinds[status >> 4];
+    return kinds;
+}();
+
 void readMeta(MidiReading& r, MidiHooks& h)
 {
     Byte type = egetc(r, h);
@@ -336,32 +409,38 @@ void readEscape(MidiReading& r, MidiHooks& h)
     static constexpr char kHex[] = "0123456789abcdef";
     const char digits[2] = {kHex[c >> 4], kHex[c & 0x0F]};
     r.failure.byte = c;
-    mferror(r, h, MidiError::UnexpectedByte, "unexpected byte: 0x", std::string_view(digits, 2));
+    mferror(r, h, MidiError::UnexpectedByte, std::string("unexpected byte: 0x").append(digits, 2));
 }
 
-void readEvent(MidiReading& r, MidiHooks& h)
+void readEvent(MidiReading& r, MidiHooks& h, TrackBytes& in)
 {
-    r.Mf_currentTime += readVarinum(r, h);
-    r.itemStart = taken(r);
-    Byte c = egetc(r, h);
-    if (r.sysexOpen && c != kEscape)
+    r.Mf_currentTime += readVarinum(in);
+    r.itemStart = in.taken();
+    Byte c = in.get();
+    if (r.sysexOpen && c != kEscape) {
+        in.settle();
         mferror(r, h, MidiError::SysexNotContinued, "didn't find expected continuation of a sysex");
+    }
 
     bool running = false;
-    if (c & 0x80)
+    if (c & 0x80) {
         r.runningStatus = c;
-    else if (r.runningStatus == 0)
+    } else if (r.runningStatus == 0) {
+        in.settle();
         mferror(r, h, MidiError::NoRunningStatus, "unexpected running status");
-    else
+    } else {
         running = true;
+    }
 
-    const ChannelKind& kind = kChannelKinds[r.runningStatus >> 4];
+    const ChannelKind& kind = kStatusKinds[r.runningStatus];
     if (kind.dataBytes > 0) {
-        Byte first = running ? c : egetc(r, h);
-        Byte second = kind.dataBytes == 2 ? egetc(r, h) : 0;
+        Byte first = running ? c : in.get();
+        Byte second = kind.dataBytes == 2 ? in.get() : 0;
+        in.settle();
         kind.report(h, r.runningStatus & 0x0F, first, second);
         return;
     }
+    in.settle();
     switch (c) {
     case kMeta:
         readMeta(r, h);
@@ -375,6 +454,7 @@ void readEvent(MidiReading& r, MidiHooks& h)
     default:
         unexpectedByte(r, h, c);
     }
+    in.resume();
 }
 
 std::int16_t readHeader(MidiReading& r, MidiHooks& h)
@@ -396,8 +476,9 @@ void readTrack(MidiReading& r, MidiHooks& h)
     r.runningStatus = 0;
     r.sysexOpen = false;
     h.Mf_onTrackStart();
-    while (inChunk(r))
-        readEvent(r, h);
+    TrackBytes in(r, h);
+    while (in.inChunk())
+        readEvent(r, h, in);
     h.Mf_onTrackEnd();
 }
 

@@ -1,5 +1,6 @@
 #include "smfscore/collect.hpp"
 
+#include <algorithm>
 #include <new>
 #include <string_view>
 
@@ -158,33 +159,48 @@ void Collection::Mf_onText(std::int16_t type, std::size_t length, const Byte* da
     out().put("#>\n");
 }
 
-void linkList(Collection& c, std::int16_t midiop, std::int16_t first, std::int16_t second, std::int16_t third)
+namespace {
+
+ScoreEvent recordOf(const Collection& c, std::int16_t midiop, std::int16_t first, std::int16_t second,
+                    std::int16_t third)
+{
+    std::uint32_t tempo = midiop == opTempo ? c.currentTempo : 0;
+    return {c.reading.Mf_currentTime, tempo, midiop, first, second, third};
+}
+
+// linkList when the list is full, or with debug lines: the list grows to
+// twice its size. Rare enough to stay out of the call for every event.
+[[gnu::noinline]] void linkListSlowly(Collection& c, std::int16_t midiop, std::int16_t first, std::int16_t second,
+                                      std::int16_t third)
 {
     if (c.writer.settings.debugOutput)
         out().print("DEBUG: linkList(), %d %d %d %d\n", midiop, first, second, third);
-    EventList& list = c.eventList;
-    std::vector<ScoreEvent>& records = list.records;
-    if (records.size() >= kNoEvent)
-        fatalError("out of memory");
-    std::uint32_t at = static_cast<std::uint32_t>(records.size());
-    try {
-        records.push_back({midiop, c.reading.Mf_currentTime, first, second, third, 0, kNoEvent, list.tail});
-    } catch (const std::bad_alloc&) {
-        fatalError("out of memory");
+    std::vector<ScoreEvent>& records = c.eventList.records;
+    if (records.size() == records.capacity()) {
+        if (records.size() >= kNoEvent)
+            fatalError("out of memory");
+        try {
+            records.reserve(std::max<std::size_t>(2 * records.size(), 64));
+        } catch (const std::bad_alloc&) {
+            fatalError("out of memory");
+        }
     }
-    if (midiop == opTempo)
-        records[at].tempo = c.currentTempo;
-    if (list.tail == kNoEvent)
-        list.head = at;
-    else
-        records[list.tail].next = at;
-    list.tail = at;
+    records.push_back(recordOf(c, midiop, first, second, third));
+}
+
+}  // namespace
+
+void linkList(Collection& c, std::int16_t midiop, std::int16_t first, std::int16_t second, std::int16_t third)
+{
+    std::vector<ScoreEvent>& records = c.eventList.records;
+    if (c.writer.settings.debugOutput || records.size() == records.capacity())
+        return linkListSlowly(c, midiop, first, second, third);
+    records.push_back(recordOf(c, midiop, first, second, third));
 }
 
 void freeEventList(EventList& list)
 {
     list.records.clear();
-    list.head = list.tail = kNoEvent;
 }
 
 std::int16_t denominatorOfPower(int power)

@@ -1,6 +1,5 @@
 // The events of one track as the collection records them and the score
-// writer reads them: records in the order the reader reported them, linked
-// both ways by their indexes.
+// writer reads them: records in the order the reader reported them.
 #pragma once
 
 #include <cstdint>
@@ -23,26 +22,22 @@ enum Midiop : std::int16_t {
     opEndOfTrack = 13,
 };
 
-// Links are indexes into the list's records.
+// Records are found by their indexes in the list, which stay below this.
 inline constexpr std::uint32_t kNoEvent = UINT32_MAX;
 
 struct ScoreEvent {
-    std::int16_t midiop;
     std::uint32_t time;   // ticks since the start of the track
+    std::uint32_t tempo;  // microseconds per quarter note, for tempo events
+    std::int16_t midiop;
     std::int16_t first;   // per kind: channel, key index or numerator
     std::int16_t second;  // per kind: pitch, controller, program, first data byte or denominator
     std::int16_t third;   // per kind: velocity, value, pressure or second data byte
-    std::uint32_t tempo;  // microseconds per quarter note, for tempo events
-    std::uint32_t next;
-    std::uint32_t prev;
 };
 
 // One track's events. The records are kept between tracks so that their
 // storage is reused.
 struct EventList {
     std::vector<ScoreEvent> records;
-    std::uint32_t head = kNoEvent;
-    std::uint32_t tail = kNoEvent;
 };
 
 }  // namespace smfscore

@@ -34,54 +34,6 @@ constexpr auto kMetro = kStatement<Keyword::Metro, " %d \n">;
 constexpr auto kSig = kStatement<Keyword::Sig, " %d %d\n">;
 constexpr auto kEnd = common::format<score::keywordLine<"", Keyword::End, "\n">()>;
 
-void append(ShortText& t, char c)
-{
-    t.text[t.size++] = c;
-}
-
-ShortText textOf(std::string_view s)
-{
-    ShortText t;
-    for (char c : s)
-        append(t, c);
-    return t;
-}
-
-// The digits are counted first, then written last first in their place.
-template <typename Unsigned>
-void appendDigits(ShortText& t, Unsigned magnitude)
-{
-    int n = 1;
-    for (Unsigned rest = magnitude; rest >= 10; rest /= 10)
-        ++n;
-    t.size = static_cast<std::uint8_t>(t.size + n);
-    char* p = t.text + t.size;
-    do {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-}
-
-ShortText numberText(std::int16_t v)
-{
-    ShortText t;
-    if (v < 0)
-        append(t, '-');
-    appendDigits(t, static_cast<std::uint32_t>(v < 0 ? -v : v));
-    return t;
-}
-
-// Nearly every time value fits 32 bits, whose digits are cheaper to find.
-ShortText numberText(Units v)
-{
-    ShortText t;
-    if (v <= UINT32_MAX)
-        appendDigits(t, static_cast<std::uint32_t>(v));
-    else
-        appendDigits(t, v);
-    return t;
-}
-
 // Ticks x units in 64 bits: 32-bit ticks x 24 do not fit 32.
 Units scaleWith(const ScoreWriter& w, std::uint32_t ticks, std::uint32_t& remainder)
 {
@@ -99,7 +51,7 @@ void namePitches(ScoreWriter& w)
 {
     for (int pitch = score::kLowestNamedPitch; pitch <= score::kHighestNamedPitch; ++pitch)
         w.pitchNames[static_cast<std::size_t>(pitch - score::kLowestNamedPitch)] =
-            textOf(score::pitchNameOf(pitch, w.alteredLetter)->view());
+            ShortText(score::pitchNameOf(pitch, w.alteredLetter)->view());
 }
 
 void keyWritten(ScoreWriter& w, int key)
@@ -121,7 +73,8 @@ bool isNoteEnd(const ScoreEvent& e)
 
 bool inEndTable(const ScoreEvent& e)
 {
-    return e.first >= 0 && e.first < kChannels && e.second >= 0 && e.second < kPitches;
+    // A negative value is a large unsigned one.
+    return static_cast<std::uint16_t>(e.first) < kChannels && static_cast<std::uint16_t>(e.second) < kPitches;
 }
 
 bool ends(const ScoreEvent& end, const ScoreEvent& note)
@@ -132,9 +85,10 @@ bool ends(const ScoreEvent& end, const ScoreEvent& note)
 // The forward search, for channels and pitches outside the table.
 std::uint32_t searchNoteEnd(const EventList& list, std::uint32_t from)
 {
-    for (std::uint32_t k = list.records[from].next; k != kNoEvent; k = list.records[k].next)
-        if (ends(list.records[k], list.records[from]))
-            return k;
+    const std::vector<ScoreEvent>& records = list.records;
+    for (std::size_t k = from + 1; k < records.size(); ++k)
+        if (ends(records[k], records[from]))
+            return static_cast<std::uint32_t>(k);
     return kNoEvent;
 }
 
@@ -148,15 +102,18 @@ std::uint32_t& nearestEndOf(ScoreWriter& w, const ScoreEvent& e)
 void findNoteEnds(ScoreWriter& w, const EventList& list)
 {
     const std::vector<ScoreEvent>& records = list.records;
-    w.noteEnd.assign(records.size(), kNoEvent);
+    // Only the entries of note starts are read, and the pass sets every one of them.
+    w.noteEnd.resize(records.size());
     for (auto& pitches : w.nearestEnd)
         pitches.fill(kNoEvent);
-    for (std::uint32_t k = list.tail; k != kNoEvent; k = records[k].prev) {
+    // Held in a local, so that it is not loaded again for every store.
+    std::uint32_t* noteEnd = w.noteEnd.data();
+    for (auto k = static_cast<std::uint32_t>(records.size()); k-- > 0;) {
         const ScoreEvent& e = records[k];
         if (isNoteEnd(e) && inEndTable(e))
             nearestEndOf(w, e) = k;
         else if (isNoteStart(e))
-            w.noteEnd[k] = inEndTable(e) ? nearestEndOf(w, e) : searchNoteEnd(list, k);
+            noteEnd[k] = inEndTable(e) ? nearestEndOf(w, e) : searchNoteEnd(list, k);
     }
 }
 
@@ -164,8 +121,8 @@ void findNoteEnds(ScoreWriter& w, const EventList& list)
 void writeRest(const ScoreWriter& w, Units value)
 {
     for (; value > kLargestValue; value -= kLargestValue)
-        w.out.print(kRest, timeText(w.settings, kLargestValue).view());
-    w.out.print(kRest, timeText(w.settings, value).view());
+        w.out.print(kRest, timeText(w.settings, kLargestValue));
+    w.out.print(kRest, timeText(w.settings, value));
 }
 
 void rest(ScoreWriter& w, std::uint32_t ticks)
@@ -174,13 +131,15 @@ void rest(ScoreWriter& w, std::uint32_t ticks)
     writeRest(w, scaleStep(w, ticks));
 }
 
-// Rests up to the event, then moves the cursor to the next event and gives the scaled step.
-Units advance(ScoreWriter& w, const EventList& list, std::uint32_t k)
+// Rests up to the event, then moves the cursor to the next event and gives
+// the scaled step. Inlined into the statement writers: nearly every event
+// takes this path.
+[[gnu::always_inline]] inline Units advance(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
     if (e.time > w.cursor)
         rest(w, e.time - w.cursor);
-    std::uint32_t stepTicks = e.next == kNoEvent ? 0 : list.records[e.next].time - e.time;
+    std::uint32_t stepTicks = k + 1 == list.records.size() ? 0 : list.records[k + 1].time - e.time;
     w.cursor += stepTicks;
     return scaleStep(w, stepTicks);
 }
@@ -204,32 +163,32 @@ void restForStep(const ScoreWriter& w, Units step)
         writeRest(w, step);
 }
 
-ShortText stepText(const ScoreWriter& w, Units step)
+TimeText stepText(const ScoreWriter& w, Units step)
 {
     return timeText(w.settings, stepShown(step));
 }
 
 // With channel lines on, the channel of the statement of a channel message
 // that follows, when it is not the one the voice wrote last.
+void writeChannelLine(ScoreWriter& w, std::int16_t channel)
+{
+    w.channel = channel;
+    w.out.print(kChan, channel);
+}
+
 void writeChannel(ScoreWriter& w, const ScoreEvent& e)
 {
-    if (!w.settings.channelLines || e.first == w.channel)
-        return;
-    w.channel = e.first;
-    w.out.print(kChan, e.first);
+    if (w.settings.channelLines && e.first != w.channel)
+        writeChannelLine(w, e.first);
 }
 
 using StatementWriter = void (*)(ScoreWriter& w, const EventList& list, std::uint32_t k);
 
-void writeNoteOn(ScoreWriter& w, const EventList& list, std::uint32_t k)
+// A note's statement. Kept out of writeNoteOn, so that a note end, which at
+// most rests, returns without the setup of a note.
+[[gnu::noinline]] void writeNote(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     const ScoreEvent& e = list.records[k];
-    if (e.third == 0) {
-        // The end of a note: the time up to it is rested, but not the time after it.
-        if (e.time > w.cursor)
-            rest(w, e.time - w.cursor);
-        return;
-    }
     Units step = advance(w, list, k);
     std::uint32_t end = w.noteEnd[k];
     std::uint32_t length = end == kNoEvent ? 0 : list.records[end].time - e.time;
@@ -238,11 +197,21 @@ void writeNoteOn(ScoreWriter& w, const EventList& list, std::uint32_t k)
     std::uint32_t shown = stepShown(step);
     writeChannel(w, e);
     if (shown == dur)
-        w.out.print(kNote, pitchName(w, e.second).view(), timeText(w.settings, shown).view(), e.third);
+        w.out.print(kNote, pitchName(w, e.second), timeText(w.settings, shown), e.third);
     else
-        w.out.print(kNoteWithLength, pitchName(w, e.second).view(), timeText(w.settings, shown).view(),
-                    timeText(w.settings, dur).view(), e.third);
+        w.out.print(kNoteWithLength, pitchName(w, e.second), timeText(w.settings, shown), timeText(w.settings, dur),
+                    e.third);
     restBeyond(w, step);
+}
+
+void writeNoteOn(ScoreWriter& w, const EventList& list, std::uint32_t k)
+{
+    const ScoreEvent& e = list.records[k];
+    if (e.third != 0)
+        return writeNote(w, list, k);
+    // The end of a note: the time up to it is rested, but not the time after it.
+    if (e.time > w.cursor)
+        rest(w, e.time - w.cursor);
 }
 
 // The next statement's rest covers the time up to it.
@@ -253,7 +222,7 @@ void writeKeyPressure(ScoreWriter& w, const EventList& list, std::uint32_t k)
     const ScoreEvent& e = list.records[k];
     Units step = advance(w, list, k);
     writeChannel(w, e);
-    w.out.print(kKeyPressure, stepText(w, step).view(), pitchName(w, e.second).view(), e.third);
+    w.out.print(kKeyPressure, stepText(w, step), pitchName(w, e.second), e.third);
     restBeyond(w, step);
 }
 
@@ -262,7 +231,7 @@ void writeController(ScoreWriter& w, const EventList& list, std::uint32_t k)
     const ScoreEvent& e = list.records[k];
     Units step = advance(w, list, k);
     writeChannel(w, e);
-    w.out.print(kController, stepText(w, step).view(), e.second, e.third);
+    w.out.print(kController, stepText(w, step), e.second, e.third);
     restBeyond(w, step);
 }
 
@@ -290,7 +259,7 @@ void writePitchBend(ScoreWriter& w, const EventList& list, std::uint32_t k)
         writeRest(w, step);
         return;
     }
-    w.out.print(kBend, stepText(w, step).view(), value);
+    w.out.print(kBend, stepText(w, step), value);
     restBeyond(w, step);
 }
 
@@ -306,7 +275,7 @@ void writeChannelPressure(ScoreWriter& w, const EventList& list, std::uint32_t k
 {
     Units step = advance(w, list, k);
     writeChannel(w, list.records[k]);
-    w.out.print(kChannelPressure, stepText(w, step).view(), list.records[k].second);
+    w.out.print(kChannelPressure, stepText(w, step), list.records[k].second);
     restBeyond(w, step);
 }
 
@@ -341,23 +310,25 @@ void writeEndOfTrack(ScoreWriter& w, const EventList& list, std::uint32_t k)
     restForStep(w, advance(w, list, k));
 }
 
-// Statement writers by event kind; kinds without one are never recorded.
+// A kind that is never recorded.
+[[noreturn]] void writeUnexpected(ScoreWriter& w, const EventList& list, std::uint32_t k)
+{
+    w.out.print("unexpected midiop %d\n", list.records[k].midiop);
+    common::quit(1);
+}
+
+// Statement writers by event kind.
 constexpr StatementWriter kWriters[] = {
-    nullptr,      writeNoteOn,          writeNoteOff,      writeKeyPressure, writeController,    writePitchBend,
-    writeProgram, writeChannelPressure, writeKeySignature, writeTempo,       writeTimeSignature, nullptr,
-    nullptr,      writeEndOfTrack,
+    writeUnexpected,    writeNoteOn,     writeNoteOff,         writeKeyPressure,  writeController,
+    writePitchBend,     writeProgram,    writeChannelPressure, writeKeySignature, writeTempo,
+    writeTimeSignature, writeUnexpected, writeUnexpected,      writeEndOfTrack,
 };
 constexpr int kWriterCount = static_cast<int>(std::size(kWriters));
 
 void writeEvent(ScoreWriter& w, const EventList& list, std::uint32_t k)
 {
     std::int16_t midiop = list.records[k].midiop;
-    StatementWriter writer = midiop >= 0 && midiop < kWriterCount ? kWriters[midiop] : nullptr;
-    if (!writer) {
-        w.out.print("unexpected midiop %d\n", midiop);
-        common::quit(1);
-    }
-    writer(w, list, k);
+    (midiop >= 0 && midiop < kWriterCount ? kWriters[midiop] : writeUnexpected)(w, list, k);
 }
 
 }  // namespace
@@ -372,12 +343,12 @@ Units scaleDuration(ScoreWriter& w, std::uint32_t ticks)
     return scaleWith(w, ticks, w.durationRemainder);
 }
 
-ShortText timeText(const Settings& settings, Units value)
+ShortText namedTimeText(Units value)
 {
-    if (settings.durationNames && value <= kLargestValue)
+    if (value <= kLargestValue)
         if (std::optional<std::string_view> name = score::nameOfDuration(static_cast<std::uint32_t>(value)))
-            return textOf(*name);
-    return numberText(value);
+            return ShortText(*name);
+    return ShortText::decimal(value);
 }
 
 ScoreWriter::ScoreWriter(const Settings& s) : settings(s), out(common::out())
@@ -388,7 +359,7 @@ ScoreWriter::ScoreWriter(const Settings& s) : settings(s), out(common::out())
 ShortText pitchName(const ScoreWriter& w, std::int16_t pitch)
 {
     if (pitch < score::kLowestNamedPitch || pitch > score::kHighestNamedPitch)
-        return numberText(pitch);
+        return ShortText::decimal(pitch);
     return w.pitchNames[static_cast<std::size_t>(pitch - score::kLowestNamedPitch)];
 }
 
@@ -414,9 +385,10 @@ void writeTrack(ScoreWriter& w, const EventList& list)
     w.scaleUnits = static_cast<std::uint32_t>(w.settings.scaleUnits);
     w.cursor = 0;
     findNoteEnds(w, list);
-    if (list.head != kNoEvent && list.records[list.head].time > 0)
-        rest(w, list.records[list.head].time);
-    for (std::uint32_t k = list.head; k != kNoEvent; k = list.records[k].next)
+    if (!list.records.empty() && list.records[0].time > 0)
+        rest(w, list.records[0].time);
+    const auto count = static_cast<std::uint32_t>(list.records.size());
+    for (std::uint32_t k = 0; k < count; ++k)
         writeEvent(w, list, k);
     w.out.print(kEnd);
 }

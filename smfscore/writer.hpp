@@ -22,13 +22,8 @@ inline constexpr std::uint32_t kLargestValue = score::kLargestValue;
 // the division is below 24, yet stays below 2^32 x 24 (12 digits).
 using Units = std::uint64_t;
 
-// A short piece of text held by value, so that one statement can use several:
-// a name, a pitch or a time value.
-struct ShortText {
-    char text[15];
-    std::uint8_t size = 0;
-    std::string_view view() const { return {text, size}; }
-};
+// A name, a pitch or a time value, held by value so that one statement can use several.
+using common::ShortText;
 
 // Note ends are looked up in a table of the channels and data bytes that the reader gives.
 inline constexpr int kChannels = 16;
@@ -79,8 +74,26 @@ void writeTrack(ScoreWriter& w, const EventList& list);
 Units scaleStep(ScoreWriter& w, std::uint32_t ticks);
 Units scaleDuration(ScoreWriter& w, std::uint32_t ticks);
 
-// A time value as a number, or with duration names on as a note value's name where one matches.
-ShortText timeText(const Settings& settings, Units value);
+// A time value as a note value's name where one matches, or as a number.
+ShortText namedTimeText(Units value);
+// A time value as %s writes it: as a number, or with duration names on as
+// namedTimeText gives it. The number is written straight into the output.
+struct TimeText {
+    static constexpr std::size_t kLongestOutput = ShortText::kLongestOutput;
+
+    bool named;
+    Units value;
+
+    char* writeTo(char* p, bool crlf) const
+    {
+        return named ? namedTimeText(value).writeTo(p, crlf) : common::decimal_digits::write(p, value);
+    }
+};
+
+inline TimeText timeText(const Settings& settings, Units value)
+{
+    return {settings.durationNames, value};
+}
 // A key number as a pitch name (C as middle C), or as a number outside 24 to 108.
 ShortText pitchName(const ScoreWriter& w, std::int16_t pitch);
 // Beats per minute of a tempo in microseconds per quarter note, rounded

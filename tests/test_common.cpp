@@ -100,6 +100,8 @@ static_assert(Printable<decltype(format<"%u %x %d %c %c">), int, std::uint8_t, s
 static_assert(!Printable<decltype(format<"%d">), char>);
 static_assert(Printable<decltype(format<"%s %s %s">), const char*, std::string_view, char[3]>);
 static_assert(Printable<decltype(format<"100%% %q">), std::string>);
+static_assert(Printable<decltype(format<"%s">), ShortText>);
+static_assert(!Printable<decltype(format<"%d">), ShortText>);
 static_assert(formatFits<std::string, int>("[%s] [%d]"));
 static_assert(!formatFits<int, std::string>("[%s] [%d]"));
 static_assert(!formatFits<>("%d"));
@@ -229,6 +231,58 @@ TEST(TextOut, CompiledFormatsWriteNumbersOfEveryTypeAtTheBufferEdge)
     numbersOfType<std::uint64_t>(compiled, atRunTime);
     EXPECT_TRUE(compiled == atRunTime);
     EXPECT_EQ(compiled.size(), atRunTime.size());
+}
+
+// A short text holds its number's digits or its text, cut to its capacity,
+// and knows whether a line feed is among them.
+TEST(ShortText, HoldsNumbersOfEveryLengthAndTexts)
+{
+    for (std::uint64_t p = 1; p <= 1000000000000000000u; p *= 10)
+        for (std::uint64_t v : {p - 1, p, p + 1, 9 * p + (p - 1)}) {
+            EXPECT_EQ(ShortText::decimal(v).view(), std::to_string(v));
+            auto s = static_cast<std::int64_t>(v / 2);
+            EXPECT_EQ(ShortText::decimal(-s).view(), std::to_string(-s));
+        }
+    EXPECT_EQ(ShortText::decimal(UINT64_MAX).view(), "18446744073709551615");
+    EXPECT_EQ(ShortText::decimal(INT64_MIN).view(), "-9223372036854775808");
+    EXPECT_EQ(ShortText::decimal(std::int16_t{-32768}).view(), "-32768");
+    EXPECT_EQ(ShortText::decimal(std::uint8_t{255}).view(), "255");
+    EXPECT_EQ(ShortText("LLC#").view(), "LLC#");
+    EXPECT_EQ(ShortText(std::string(30, 'x')).view(), std::string(ShortText::kCapacity, 'x'));
+    EXPECT_FALSE(ShortText("LLC#").holdsLineFeed());
+    EXPECT_TRUE(ShortText("a\nb").holdsLineFeed());
+    EXPECT_FALSE(ShortText::decimal(10).holdsLineFeed());
+}
+
+// %s writes a short text as it writes the same text as a view, through a
+// compiled and a run-time format, in both line-end modes, with the text's
+// fixed-size copy and the room of a compiled format's run reaching the
+// buffer's edge at every offset.
+TEST(TextOut, ShortTextsPrintAsTheirText)
+{
+    const ShortText texts[] = {ShortText(""),
+                               ShortText("LLC#"),
+                               ShortText("a\nb\n"),
+                               ShortText(std::string(30, 'y')),
+                               ShortText::decimal(UINT64_MAX),
+                               ShortText::decimal(INT64_MIN)};
+    constexpr std::size_t kBuffer = 1 << 16;
+    for (auto lineEnd : {TextOut::LineEnd::Lf, TextOut::LineEnd::CrLf})
+        for (const ShortText& t : texts)
+            for (std::size_t before = kBuffer - 2 * ShortText::kCapacity; before <= kBuffer + 1; ++before) {
+                std::string pad(before, '-');
+                std::string viewed = formatted(lineEnd, [&](TextOut& o) {
+                    o.put(pad);
+                    o.print(common::format<"%s|%s,%s %d\n">, t.view(), t.view(), t.view(), 7);
+                });
+                std::string shortTexts = formatted(lineEnd, [&](TextOut& o) {
+                    o.put(pad);
+                    o.print(common::format<"%s|">, t);
+                    o.print(RunTimeFormat{"%s,"}, t);
+                    o.print(common::format<"%s %d\n">, t, 7);
+                });
+                ASSERT_EQ(shortTexts, viewed) << t.view() << " after " << before;
+            }
 }
 
 TEST(TextOut, CrLfModeTurnsEveryLineFeedIntoCrLf)

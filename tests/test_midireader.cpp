@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -44,6 +46,17 @@ public:
     MidiReading reading;
 
     int Mf_getc() override { return inputAt < input.size() ? static_cast<unsigned char>(input[inputAt++]) : -1; }
+    // Blocks of blockSize bytes, or with 0 the single bytes of Mf_getc.
+    std::span<const Byte> Mf_getBlock() override
+    {
+        if (blockSize == 0)
+            return MidiHooks::Mf_getBlock();
+        std::size_t n = std::min(blockSize, input.size() - inputAt);
+        const auto* at = reinterpret_cast<const Byte*>(input.data() + inputAt);
+        inputAt += n;
+        return {at, n};
+    }
+    std::size_t blockSize = 0;
 
     // The message ends the log; the reading stops there.
     void Mf_onError(std::string_view message) override { calls += "error: " + std::string(message); }
@@ -478,6 +491,57 @@ TEST(MidiReader, EventErrors)
          "didn't find expected continuation of a sysex",
          {false, true}},
     });
+}
+
+// The input may come in blocks of any size: the reading makes the same calls,
+// and stops at the same place, as one given a byte at a time, also where an
+// event, its delta time or a payload spans the edge of a block.
+TEST(MidiReader, BlocksOfAnySizeReadAsSingleBytes)
+{
+    Track mixed = Track()
+                      .event(0, {0x90, 60, 64})
+                      .event(0x3FFF, {62, 64})
+                      .event(0x1FFFFF, {0xC1, 5})
+                      .event(0, {6})
+                      .meta(0x0FFFFFFF, 0x03, "name")
+                      .tempo(1, 500000)
+                      .sysex(0, 0xF0, std::string(300, 'x'))
+                      .event(0x80, {0xEF, 0, 64})
+                      .sysex(2, 0xF7, bytes({1, 2}))
+                      .endOfTrack();
+    MidiSettings apart;
+    apart.Mf_keepSysexApart = true;
+    const struct {
+        const char* what;
+        std::string file;
+        MidiSettings settings;
+    } cases[] = {
+        {"every kind of event", midiFile(1, 96, {mixed, mixed}), {}},
+        {"an event past the chunk's length",
+         midiHeader(0, 1, 96) + chunkWithLength("MTrk", 2, bytes({0, 0x90, 60, 64})),
+         {}},
+        {"a continued sysex", oneTrack(Track().sysex(0, 0xF0, bytes({0x43})).sysex(5, 0xF7, bytes({0x14, 0xF7}))),
+         apart},
+        {"an open sysex followed by another event",
+         oneTrack(Track().sysex(0, 0xF0, bytes({0x43})).event(0, {0x90, 60, 64})), apart},
+        {"a cut file", oneTrack(mixed).substr(0, 60), {}},
+        {"a cut delta time", oneTrack(Track().raw(bytes({0, 0x90, 60, 64, 0x81}))), {}},
+        {"a data byte before any status", oneTrack(Track().event(0x81, {0x40, 0x40})), {}},
+        {"a status that begins no event", oneTrack(Track().event(0, {0x90, 60, 64}).event(0x100, {0xF4})), {}},
+        {"a track past the input's length", oneTrack(mixed), withLength(oneTrack(mixed).size() - 1)},
+    };
+    for (const auto& c : cases) {
+        Recorder single(c.file, c.settings);
+        bool read = Mf_read(single.reading, single);
+        for (std::size_t size : {1u, 2u, 3u, 5u, 7u, 64u, 100000u}) {
+            Recorder blocks(c.file, c.settings);
+            blocks.blockSize = size;
+            EXPECT_EQ(Mf_read(blocks.reading, blocks), read) << c.what << ", blocks of " << size;
+            EXPECT_EQ(blocks.calls, single.calls) << c.what << ", blocks of " << size;
+            EXPECT_EQ(blocks.reading.failure.offset, single.reading.failure.offset) << c.what << ", blocks of " << size;
+            EXPECT_EQ(blocks.reading.failure.at, single.reading.failure.at) << c.what << ", blocks of " << size;
+        }
+    }
 }
 
 }  // namespace

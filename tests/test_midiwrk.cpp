@@ -310,6 +310,12 @@ TEST_F(MidiWrk, Records)
          {},
          oneTrack(songStart(0), {{0, 0x90, 60, 100, 30}, {30, 0xC0, 1, 0, 0}}),
          "midiwrk: 1 note without an end, ended at its track's end\n"},
+        {"a note that ends past every 32-bit tick is cut, and an event there left out",
+         midiFile(1, 1, {Track().noteOn(0, 0, 60, 100).noteOff(0x0FFFFFFF, 0, 60).event(0, {0xC0, 1})}),
+         {"-d", "32767"},
+         oneTrack(songStart(0), {{0, 0x90, 60, 100, 65535}}),
+         "midiwrk: 1 note longer than 65535 ticks cut to 65535\n"
+         "midiwrk: 1 event past tick 16777215 left out\n"},
         {"an event past tick 16777215 is left out",
          midiFile(1, 120, {Track().event(16777215, {0xC0, 1}).event(1, {0xC0, 2})}),
          {},
@@ -464,6 +470,57 @@ TEST_F(MidiWrk, ALongTrackTakesMoreThanOneRecord)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "  65537 b0 7 0 0"), lines.end());
 }
 
+// One reading with the tracks in a spill file, two readings where no spill
+// can be made, and standard output, which cannot seek: the same work file,
+// the same losses, and the same failure of a file that cannot be read.
+TEST_F(MidiWrk, EveryWayOfWritingGivesTheSameWorkFile)
+{
+    Track conductor;
+    conductor.meta(0, 3, "Song").tempo(0, 500000).meta(0, 0x59, bytes({2, 0})).sysex(0, 0xF0, "\x7D\xF7");
+    conductor.meta(960, 0x58, timeSignature(3, 2)).tempo(0, 400001);
+    Track lead;
+    lead.meta(0, 3, "Lead").noteOn(0, 0, 60, 100).noteOff(0, 0, 61);
+    for (unsigned k = 0; k < 70000; ++k)
+        lead.message(1, bytes({0xB0, 7, k % 128}));
+    lead.noteOn(0, 1, 64, 90).meta(0, 1, "text");
+    const std::string song = midiFile(1, 96, {conductor, lead, Track().noteOn(5, 9, 36, 100).noteOff(80000, 9, 36)});
+    const std::string smallSong = midiFile(0, 96, {Track().tempo(0, 600000).noteOn(0, 3, 60, 1).noteOff(7, 3, 60)});
+
+    // midiwrk without a folder for temporary files.
+    auto withoutSpill = [&](const std::string& midi) {
+        writeFile(dir / "song.mid", midi);
+        ::unlink((dir / "song.wrk").c_str());
+        return run("/usr/bin/env", {"TMPDIR=" + dir / "none", programPath("midiwrk"), "song.mid", "song.wrk"}, "",
+                   dir.path());
+    };
+
+    RunResult once = convert(song);
+    ASSERT_EQ(once.status, 0) << once.err;
+    EXPECT_NE(once.err, "");
+    RunResult twice = withoutSpill(song);
+    EXPECT_EQ(twice.status, 0) << twice.err;
+    EXPECT_EQ(twice.err, once.err);
+    EXPECT_TRUE(readFile(dir / "song.wrk") == work) << "two readings give other bytes than one";
+
+    const std::string cutShort = song.substr(0, song.size() - 3);
+    const std::string failure =
+        "ERROR: MIDI file cut short: the chunk at byte 210101 runs past the end of the file\a\n";
+    RunResult failed = convert(cutShort);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, failure);
+    EXPECT_FALSE(fileExists(dir / "song.wrk"));
+    failed = withoutSpill(cutShort);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, failure);
+    EXPECT_FALSE(fileExists(dir / "song.wrk"));
+
+    RunResult file = convert(smallSong);
+    ASSERT_EQ(file.status, 0) << file.err;
+    RunResult piped = run("midiwrk", {"song.mid", "-"}, "", dir.path());
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.out == work) << "standard output gets other bytes than a file";
+}
+
 TEST_F(MidiWrk, FilesThatCannotBeRead)
 {
     const std::string good = midiFile(1, 120, {Track().noteOn(0, 0, 60, 100).noteOff(5, 0, 60)});
@@ -492,6 +549,9 @@ TEST_F(MidiWrk, FilesThatCannotBeRead)
          "No event begins with byte 0x40 at byte 27"},
         {"no tracks", midiHeader(1, 0, 120), "No tracks announced in the MIDI file header at byte 0"},
         {"a division of 0", midiFile(1, 0, {Track().event(0, {0xC0, 1})}),
+         "No time in the MIDI file's division 0 at byte 12"},
+        {"a division of 0 in a file cut short: the division is told",
+         midiFile(1, 0, {Track().event(0, {0xC0, 1}).endOfTrack()}).substr(0, 27),
          "No time in the MIDI file's division 0 at byte 12"},
         {"SMPTE without ticks a frame", midiFile(1, 0xE700, {Track().event(0, {0xC0, 1})}),
          "No time in the MIDI file's division -6400 at byte 12"},

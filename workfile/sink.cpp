@@ -29,8 +29,7 @@ bool WorkFileWriter::writeTrackEvents(std::uint16_t tnum, std::span<const st_eve
     std::uint64_t at = beginRecord(stream_, kTrackEvents);
     writeWord(stream_, tnum);
     writeWord(stream_, static_cast<std::uint32_t>(events.size()));
-    for (const st_event_20& event : events)
-        writeEvent(stream_, event);
+    writeEvents(stream_, events);
     return finishRecord(at);
 }
 

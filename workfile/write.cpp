@@ -1,5 +1,6 @@
 #include "workfile/write.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace workfile {
@@ -51,20 +52,44 @@ void writeQuimbalaHeader(common::OutFile& stream)
     writeWord(stream, kVersion);
 }
 
-// An event goes out as one write of its eight bytes.
+namespace {
+
+// An event's eight bytes at `into`, little-endian fields gathered in one word,
+// which the compiler stores at once.
+void encodeEvent(unsigned char* into, const st_event_20& event)
+{
+    std::uint64_t word = (event.time & kTimeMask) | std::uint64_t{event.stat} << 24 |
+                         std::uint64_t{event.data[0]} << 32 | std::uint64_t{event.data[1]} << 40 |
+                         std::uint64_t{event.dur} << 48;
+    for (std::size_t k = 0; k < kEventSize; ++k)
+        into[k] = static_cast<unsigned char>(word >> (8 * k));
+}
+
+}  // namespace
+
 void writeEvent(common::OutFile& stream, const st_event_20& event)
 {
-    const unsigned char bytes[kEventSize] = {
-        static_cast<unsigned char>(event.time),
-        static_cast<unsigned char>(event.time >> 8),
-        static_cast<unsigned char>(event.time >> 16),
-        event.stat,
-        event.data[0],
-        event.data[1],
-        static_cast<unsigned char>(event.dur),
-        static_cast<unsigned char>(event.dur >> 8),
-    };
+    unsigned char bytes[kEventSize];
+    encodeEvent(bytes, event);
     stream.write(bytes, sizeof bytes);
+}
+
+// Encoded a batch at a time and written as one block, so that the stream
+// fills and sends its buffer exactly as with one write an event.
+void writeEvents(common::OutFile& stream, std::span<const st_event_20> events)
+{
+    constexpr std::size_t kBatch = 512;
+    unsigned char bytes[kBatch * kEventSize];
+    while (!events.empty()) {
+        std::span<const st_event_20> batch = events.first(std::min(events.size(), kBatch));
+        unsigned char* into = bytes;
+        for (const st_event_20& event : batch) {
+            encodeEvent(into, event);
+            into += kEventSize;
+        }
+        stream.write(bytes, batch.size() * kEventSize);
+        events = events.subspan(batch.size());
+    }
 }
 
 void writeMeter(common::OutFile& stream, const st_meter20& entry)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "common/binfile.hpp"
@@ -22,6 +23,8 @@ void endRecord(common::OutFile& stream, std::uint64_t lengthAt);
 void writeQuimbalaHeader(common::OutFile& stream);
 
 void writeEvent(common::OutFile& stream, const st_event_20& event);
+// The events one after another, as writeEvent writes each.
+void writeEvents(common::OutFile& stream, std::span<const st_event_20> events);
 void writeMeter(common::OutFile& stream, const st_meter20& entry);
 void writeTempo(common::OutFile& stream, const st_tempo20& entry);
 void writeVars(common::OutFile& stream, const st_varsA& vars);
