@@ -137,7 +137,7 @@ private:
     std::uint8_t* delta(std::uint8_t* at, std::uint32_t tick)
     {
         std::uint32_t d = tick > last_ ? tick - last_ : 0;
-        last_ = tick > last_ ? tick : last_;
+        last_ += d;  // the later of the two, without a second compare
         if (d >= 0x80)
             return putVarLen(at, d);
         *at = static_cast<std::uint8_t>(d);
