@@ -9,8 +9,16 @@ OffQueue::Span OffQueue::madeRoom(Span s)
         std::make_heap(s.head, s.end, std::greater<>{});
         s.heap = true;
     }
-    if (s.end != s.limit)
-        return s;
+    if (s.end == offs_.data() + offs_.size())
+        s = moved(s);
+    auto room = static_cast<std::size_t>(offs_.data() + offs_.size() - s.head);
+    s.limit = s.heap ? s.end : s.head + std::min(kLongest, room);
+    return s;
+}
+
+OffQueue::Span OffQueue::moved(Span s)
+{
+    auto live = static_cast<std::size_t>(s.end - s.head);
     if (live >= offs_.size() / 2) {
         std::vector<PendingOff> larger(std::max(kFirstSize, offs_.size() * 2));
         std::copy(s.head, s.end, larger.begin());
@@ -20,7 +28,6 @@ OffQueue::Span OffQueue::madeRoom(Span s)
     }
     s.head = offs_.data();
     s.end = s.head + live;
-    s.limit = s.head + offs_.size();
     return s;
 }
 

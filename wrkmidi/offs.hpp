@@ -34,8 +34,10 @@ class OffQueue {
 public:
     class Run;
 
-    // The entries [head, end) of the storage, up to its limit: a list in
-    // order or a heap, the smallest at the head either way.
+    // The entries [head, end) of the storage: a list in order or a heap, the
+    // smallest at the head either way. A push that finds the end at the
+    // limit takes the slow way (madeRoom): a list's limit is at most
+    // kLongest entries past its head, a heap's is its end.
     struct Span {
         PendingOff* head;
         PendingOff* end;
@@ -47,12 +49,19 @@ public:
     static constexpr std::size_t kLongest = 32;
 
     // Room at the end for one more entry, a list of kLongest entries made a
-    // heap first: the entries moved to the front of the storage, which
-    // doubles once they fill half of it, so that each is moved once on average.
+    // heap first, and the limit moved on. The entries move to the front of
+    // the storage when its end is reached; it doubles once they fill half of
+    // it, so that each is moved once on average.
     Span madeRoom(Span s);
 
 private:
+    // An empty list at the front of the storage, its limit there too.
+    Span start() { return {offs_.data(), offs_.data(), offs_.data(), false}; }
+
     static constexpr std::size_t kFirstSize = 256;
+
+    // The entries at the front of the storage, grown where they fill half of it.
+    Span moved(Span s);
 
     std::vector<PendingOff> offs_;
 };
@@ -66,7 +75,7 @@ private:
 // so that no track costs more than a logarithm a note.
 class OffQueue::Run {
 public:
-    explicit Run(OffQueue& queue) : queue_(queue), s_{nullptr, nullptr, nullptr, false} {}
+    explicit Run(OffQueue& queue) : queue_(queue), s_{queue.start()} {}
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
@@ -76,11 +85,10 @@ public:
 
     void push(PendingOff off)
     {
-        if (s_.end == s_.limit || static_cast<std::size_t>(s_.end - s_.head) == kLongest)
+        if (s_.end == s_.limit) [[unlikely]] {
             s_ = queue_.madeRoom(s_);
-        if (s_.heap) {
-            *s_.end++ = off;
-            return std::push_heap(s_.head, s_.end, std::greater<>{});
+            if (s_.heap)
+                return pushOnHeap(off);
         }
         PendingOff* at = s_.end++;
         for (; at != s_.head && at[-1] > off; --at)
@@ -105,11 +113,17 @@ public:
     }
 
 private:
+    void pushOnHeap(PendingOff off)
+    {
+        *s_.end++ = off;
+        std::push_heap(s_.head, s_.end, std::greater<>{});
+        s_.limit = s_.end;
+    }
     // The heap without its head; back to a list once it is empty.
     static Span popped(Span s)
     {
         std::pop_heap(s.head, s.end, std::greater<>{});
-        --s.end;
+        s.limit = --s.end;
         s.heap = s.head != s.end;
         return s;
     }
