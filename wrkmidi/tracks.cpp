@@ -148,14 +148,15 @@ bool writeInOrder(Song& song, std::uint16_t tnum)
     song.track.clear();
     writeNames(song, tnum);
     EventWriter writer(song);
-    std::uint32_t rank = 0;
+    std::span<const StoredEvent> events = song.events.held();
     std::uint32_t previous = 0;
-    for (const StoredEvent& stored : song.events.held()) {
+    for (const StoredEvent& stored : events) {
         std::uint32_t time = timeOf(stored);
         if (time < previous)
             return false;
         previous = time;
-        writer.write(stored, time, rank++);
+        // A note's rank is its index among the events.
+        writer.write(stored, time, static_cast<std::uint32_t>(&stored - events.data()));
     }
     writer.done();
     song.track.endOfTrack(song.track.lastTick());
