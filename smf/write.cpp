@@ -50,21 +50,24 @@ void putHeaderChunk(Bytes& out, std::uint16_t format, std::uint16_t tracks, std:
     putBE16(out, division);
 }
 
-void TrackBody::grow(std::size_t n)
+TrackBody::Room TrackBody::grown(std::uint8_t* end, std::size_t n)
 {
-    std::size_t used = this->used();
+    std::size_t used = static_cast<std::size_t>(end - buffer_.data());
     buffer_.resize(std::max(buffer_.size() * 2, used + n));
     end_ = buffer_.data() + used;
     limit_ = buffer_.data() + buffer_.size();
+    return {end_, limit_};
 }
 
 void TrackBody::withLength(std::uint32_t tick, std::span<const std::uint8_t> head, std::string_view data)
 {
-    std::uint8_t* p = delta(room(kMaxVarLenBytes * 2 + head.size() + data.size()), tick);
+    Writer w(*this);
+    std::uint8_t* p = w.message(tick, kMaxVarLenBytes + head.size() + data.size());
     p = std::copy(head.begin(), head.end(), p);
     p = putVarLen(p, static_cast<std::uint32_t>(data.size()));
     p = std::copy(data.begin(), data.end(), p);
-    end_ = p;
+    w.wrote(p);
+    w.done();
 }
 
 void TrackBody::meta(std::uint32_t tick, std::uint8_t type, std::string_view data)

@@ -40,26 +40,15 @@ void putHeaderChunk(Bytes& out, std::uint16_t format, std::uint16_t tracks, std:
 // than the last is taken as the last, so times never go back.
 class TrackBody {
 public:
+    class Writer;
+
     TrackBody() = default;
     TrackBody(const TrackBody&) = delete;
     TrackBody& operator=(const TrackBody&) = delete;
 
     // A channel message of one or two data bytes, written as given: the caller keeps them below 128.
-    void channel(std::uint32_t tick, std::uint8_t status, std::uint8_t d0)
-    {
-        std::uint8_t* p = delta(room(kMaxVarLenBytes + 2), tick);
-        p[0] = status;
-        p[1] = d0;
-        end_ = p + 2;
-    }
-    void channel(std::uint32_t tick, std::uint8_t status, std::uint8_t d0, std::uint8_t d1)
-    {
-        std::uint8_t* p = delta(room(kMaxVarLenBytes + 3), tick);
-        p[0] = status;
-        p[1] = d0;
-        p[2] = d1;
-        end_ = p + 3;
-    }
+    void channel(std::uint32_t tick, std::uint8_t status, std::uint8_t d0);
+    void channel(std::uint32_t tick, std::uint8_t status, std::uint8_t d0, std::uint8_t d1);
     void meta(std::uint32_t tick, std::uint8_t type, std::string_view data);
     // F0 (the data after the F0 byte) or F7 (the data as it is), with its length.
     void sysex(std::uint32_t tick, std::uint8_t status, std::string_view data);
@@ -79,25 +68,16 @@ public:
     }
 
 private:
+    // The end of the body and of the buffer.
+    struct Room {
+        std::uint8_t* end;
+        std::uint8_t* limit;
+    };
     // The buffer grows ahead of the body, so that an event is written with
-    // one check of the room left instead of a vector's insert per field.
-    std::uint8_t* room(std::size_t n)
-    {
-        if (static_cast<std::size_t>(limit_ - end_) < n)
-            grow(n);
-        return end_;
-    }
-    void grow(std::size_t n);
+    // one check of the room left instead of a vector's insert per field:
+    // the room for n more bytes after the body's end `end`.
+    Room grown(std::uint8_t* end, std::size_t n);
     std::size_t used() const { return static_cast<std::size_t>(end_ - buffer_.data()); }
-    std::uint8_t* delta(std::uint8_t* at, std::uint32_t tick)
-    {
-        std::uint32_t d = tick > last_ ? tick - last_ : 0;
-        last_ = tick > last_ ? tick : last_;
-        if (d >= 0x80)
-            return putVarLen(at, d);
-        *at = static_cast<std::uint8_t>(d);
-        return at + 1;
-    }
     // A status byte or two, then the data with its length before it.
     void withLength(std::uint32_t tick, std::span<const std::uint8_t> head, std::string_view data);
 
@@ -106,5 +86,82 @@ private:
     std::uint8_t* limit_ = nullptr;  // of buffer_
     std::uint32_t last_ = 0;
 };
+
+// Writes a body's events with the body's end, its room and its last tick in
+// its own members, for a loop over many events: as a local variable it keeps
+// them in registers, where the body's own would be loaded again after every
+// byte written (a byte may alias anything). From its making to done() the
+// body is written through it alone; done() hands the three back.
+class TrackBody::Writer {
+public:
+    explicit Writer(TrackBody& body) : body_(body), end_(body.end_), limit_(body.limit_), last_(body.last_) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void channel(std::uint32_t tick, std::uint8_t status, std::uint8_t d0)
+    {
+        std::uint8_t* p = message(tick, 2);
+        p[0] = status;
+        p[1] = d0;
+        end_ = p + 2;
+    }
+    void channel(std::uint32_t tick, std::uint8_t status, std::uint8_t d0, std::uint8_t d1)
+    {
+        std::uint8_t* p = message(tick, 3);
+        p[0] = status;
+        p[1] = d0;
+        p[2] = d1;
+        end_ = p + 3;
+    }
+    // Where a message of at most n bytes at `tick` goes, after its delta;
+    // the caller gives its end to wrote().
+    std::uint8_t* message(std::uint32_t tick, std::size_t n) { return delta(room(kMaxVarLenBytes + n), tick); }
+    void wrote(std::uint8_t* end) { end_ = end; }
+
+    void done()
+    {
+        body_.end_ = end_;
+        body_.last_ = last_;
+    }
+
+private:
+    std::uint8_t* room(std::size_t n)
+    {
+        if (static_cast<std::size_t>(limit_ - end_) < n) {
+            Room r = body_.grown(end_, n);
+            end_ = r.end;
+            limit_ = r.limit;
+        }
+        return end_;
+    }
+    std::uint8_t* delta(std::uint8_t* at, std::uint32_t tick)
+    {
+        std::uint32_t d = tick > last_ ? tick - last_ : 0;
+        last_ += d;  // the later of the two, without a second compare
+        if (d >= 0x80)
+            return putVarLen(at, d);
+        *at = static_cast<std::uint8_t>(d);
+        return at + 1;
+    }
+
+    TrackBody& body_;
+    std::uint8_t* end_;
+    std::uint8_t* limit_;
+    std::uint32_t last_;
+};
+
+inline void TrackBody::channel(std::uint32_t tick, std::uint8_t status, std::uint8_t d0)
+{
+    Writer w(*this);
+    w.channel(tick, status, d0);
+    w.done();
+}
+
+inline void TrackBody::channel(std::uint32_t tick, std::uint8_t status, std::uint8_t d0, std::uint8_t d1)
+{
+    Writer w(*this);
+    w.channel(tick, status, d0, d1);
+    w.done();
+}
 
 }  // namespace smf

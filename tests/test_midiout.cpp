@@ -1,6 +1,8 @@
 // The MIDI writer's primitives against the test builder's own encoding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixtures/midi.hpp"
 #include "smf/write.hpp"
 
@@ -56,6 +58,37 @@ TEST(MidiOut, TrackEventsCarryTheirDeltas)
         .endOfTrack(0x0FFFFFFF);
     EXPECT_EQ(text(body.bytes()), expected.body());
     EXPECT_EQ(body.lastTick(), 0x0FFFFFFF + 300u);
+}
+
+// A writer that holds the body's state for a loop writes the events with
+// their deltas, from an empty buffer through its growth, and the body goes on
+// from the tick and the end where the writer left it.
+TEST(MidiOut, AWriterWritesTheBodysEventsThroughItsGrowth)
+{
+    smf::TrackBody body;
+    Track expected;
+    body.channel(5, 0xC0, 1);
+    expected.event(5, {0xC0, 1});
+    std::uint32_t last = 5;
+    {
+        smf::TrackBody::Writer w(body);
+        for (std::uint32_t k = 0; k < 5000; ++k) {
+            // Steps of one and of two bytes, some back in time (taken as no step).
+            std::uint32_t tick = k * 37 % 300 + k;
+            auto d = static_cast<std::uint8_t>(k % 128);
+            w.channel(tick, static_cast<std::uint8_t>(0x90 | k % 16), d, 127 - d);
+            expected.event(tick > last ? tick - last : 0, {0x90 | k % 16, d, 127u - d});
+            last = std::max(last, tick);
+            w.channel(last + 200, 0xD0, d);
+            expected.event(200, {0xD0, d});
+            last += 200;
+        }
+        w.done();
+    }
+    body.meta(last + 1, smf::kText, "after");
+    expected.meta(1, smf::kText, "after");
+    EXPECT_EQ(text(body.bytes()), expected.body());
+    EXPECT_EQ(body.lastTick(), last + 1);
 }
 
 }  // namespace

@@ -110,16 +110,24 @@ TEST(ReadPrimitives, EventSplitsTimeAndStatus)
     EXPECT_EQ(e.dur, 120);
 }
 
-// Events are read eight bytes at a time: one may straddle the edge of the
-// stream's buffer, and the last may be cut short by the end of the file.
-TEST(ReadPrimitives, EventsAcrossTheBufferEdgeAndCutShortByTheEnd)
+// One byte, then `count` events of known fields, then three bytes of an
+// event cut short: so that one event straddles the edge of the stream's buffer.
+Bytes eventsAfterAByte(std::uint32_t count)
 {
-    const std::uint32_t count = 9000;
     Bytes bytes;
     bytes.u8(0x55);
     for (std::uint32_t k = 0; k < count; ++k)
         bytes.u32(0x90000000u | k * 7).u8(k % 128).u8(k % 100).u16(k);
     bytes.u8(0x01).u8(0x02).u8(0x03);
+    return bytes;
+}
+
+// Events are read eight bytes at a time: one may straddle the edge of the
+// stream's buffer, and the last may be cut short by the end of the file.
+TEST(ReadPrimitives, EventsAcrossTheBufferEdgeAndCutShortByTheEnd)
+{
+    const std::uint32_t count = 9000;
+    Bytes bytes = eventsAfterAByte(count);
     Input in(bytes.str(), 1 + (count + 1) * 8);
     readByte(in.body);
     for (std::uint32_t k = 0; k < count; ++k) {
@@ -146,11 +154,7 @@ TEST(ReadPrimitives, EventsAcrossTheBufferEdgeAndCutShortByTheEnd)
 TEST(ReadPrimitives, EventsInBulkAcrossTheBufferEdgeAndCutShortByTheEnd)
 {
     const std::uint32_t count = 9000;
-    Bytes bytes;
-    bytes.u8(0x55);
-    for (std::uint32_t k = 0; k < count; ++k)
-        bytes.u32(0x90000000u | k * 7).u8(k % 128).u8(k % 100).u16(k);
-    bytes.u8(0x01).u8(0x02).u8(0x03);
+    Bytes bytes = eventsAfterAByte(count);
     const std::uint32_t asked = count + 3;  // the last whole, one cut, one past the end
     const std::uint32_t length = 1 + asked * 8;
     std::vector<st_event_20> expected;

@@ -274,6 +274,51 @@ TEST_F(WrkMidi, NoteOffsOfALargeChordInTimeOrder)
     EXPECT_EQ(onlyTrack(), lines);
 }
 
+// A track of thousands of notes, some lone and some in chords of hundreds,
+// of every length: the Note Offs' queue fills, empties, grows and turns into
+// a heap and back many times over. The expected order is made here from the
+// rule alone: by tick, a tick's Note Offs of earlier notes before its other
+// events, each group in the order of the notes' Note Ons.
+TEST_F(WrkMidi, ThousandsOfNotesOfAnyLengthInTimeOrder)
+{
+    struct Line {
+        std::uint32_t tick;
+        int group;  // 0 for the Note Offs of earlier notes, 1 for the events stored at the tick
+        std::string text;
+    };
+    std::vector<Event> events;
+    std::vector<Line> lines;
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    std::uint32_t time = 0;
+    for (unsigned k = 0; k < 4000; ++k) {
+        // Now and then a chord of 300 notes at one tick, else a step of a few ticks.
+        bool chord = k % 1000 >= 500 && k % 1000 < 800;
+        time += chord ? 0 : next(8);
+        auto dur = static_cast<std::uint16_t>(k % 97 == 0 ? 0 : chord ? 1 + next(2000) : next(40));
+        auto key = static_cast<std::uint8_t>(next(128));
+        auto channel = static_cast<std::uint8_t>(k % 16);
+        events.push_back({time, static_cast<std::uint8_t>(0x90 | channel), key, 90, dur});
+        std::string values = std::to_string(channel) + ", " + std::to_string(key);
+        lines.push_back({time, 1, "Note_on_c, " + values + ", 90"});
+        lines.push_back({time + dur, dur == 0 ? 1 : 0, "Note_off_c, " + values + ", 64"});
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.group < b.group;
+    });
+    TrackLines expected;
+    for (const Line& line : lines)
+        expected.push_back(std::to_string(line.tick) + ", " + line.text);
+    expected.push_back(std::to_string(lines.back().tick) + ", End_track");
+    RunResult r = convert(WorkBuilder().trackEvents(1, events).end().str());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(onlyTrack(), expected);
+}
+
 TEST_F(WrkMidi, WhatAMidiTrackCannotHoldIsCounted)
 {
     RunResult r = convert(WorkBuilder()
@@ -296,6 +341,28 @@ TEST_F(WrkMidi, WhatAMidiTrackCannotHoldIsCounted)
                      "wrkmidi: 1 system event left out\n"
                      "wrkmidi: 2 events with a status below 0x90 left out\n"
                      "wrkmidi: 3 events with a data byte above 127 written as 127\n");
+}
+
+// A track found out of time order after some of it was written is written
+// again in order: its names once, each loss counted once.
+TEST_F(WrkMidi, ATrackOutOfOrderIsWrittenOnceWithItsLossesCountedOnce)
+{
+    RunResult r = convert(WorkBuilder()
+                              .trackStats(2, "Late", "", 0, 0, 0, 0, 0)
+                              .trackEvents(2, {{5, 0x90, 60, 0, 10},
+                                               {6, 0xF0, 1, 0, 0},
+                                               {7, 0xB0, 200, 1, 0},
+                                               {8, 0x90, 62, 80, 4},
+                                               {2, 0x90, 61, 90, 5}})
+                              .end()
+                              .str());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(onlyTrack(), (TrackLines{"0, Title_t, \"Late\"", "2, Note_on_c, 0, 61, 90", "7, Note_off_c, 0, 61, 64",
+                                       "7, Control_c, 0, 127, 1", "8, Note_on_c, 0, 62, 80",
+                                       "12, Note_off_c, 0, 62, 64", "12, End_track"}));
+    EXPECT_EQ(r.err, "wrkmidi: 1 note of velocity 0 left out\n"
+                     "wrkmidi: 1 system event left out\n"
+                     "wrkmidi: 1 event with a data byte above 127 written as 127\n");
 }
 
 TEST_F(WrkMidi, TrackNamesComeFromTheLastTrackStatsRecordWhereverItStands)

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,31 @@ inline constexpr std::size_t kLossKinds = static_cast<std::size_t>(Loss::DataByt
 
 using Losses = common::LossCounts<Loss, kLossKinds>;
 
+// A track event as the work file stores it (see workfile::eventAt).
+using StoredEvent = std::array<unsigned char, workfile::kEventSize>;
+
+// The stored events of the track being written, one record's after the
+// other's. The storage stays from track to track, so that its entries are
+// made (and cleared) only where it grows.
+class StoredEvents {
+public:
+    std::span<StoredEvent> held() { return {storage_.data(), count_}; }
+    void clear() { count_ = 0; }
+    // Room for n more at the end, counted as held.
+    StoredEvent* added(std::size_t n)
+    {
+        if (storage_.size() - count_ < n)
+            storage_.resize(count_ + n);
+        StoredEvent* at = storage_.data() + count_;
+        count_ += n;
+        return at;
+    }
+
+private:
+    std::vector<StoredEvent> storage_;
+    std::size_t count_ = 0;
+};
+
 struct Song {
     Song(common::Conversion& c, std::uint16_t d) : conversion(c), division(d)
     {
@@ -56,7 +82,7 @@ struct Song {
 
     // The second pass: the track being written, from the records of its run.
     workfile::TrackCursor cursor{survey};
-    std::vector<workfile::st_event_20> events;
+    StoredEvents events;
     OffQueue pending;
     smf::TrackBody track;
 

@@ -18,24 +18,14 @@ constexpr std::uint8_t kNoteOff = 0x80;
 constexpr std::uint8_t kNoteOffVelocity = 64;
 constexpr std::uint8_t kLargestData = 127;
 
-// How an event of each kind (the high four bits of its status) reaches the track.
-enum class Way : std::uint8_t { NoKind, Note, OneData, TwoData, System };
-constexpr Way kWayOf[16] = {
-    Way::NoKind, Way::NoKind, Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::NoKind,  Way::NoKind,
-    Way::NoKind, Way::Note,   Way::TwoData, Way::TwoData, Way::OneData, Way::OneData, Way::TwoData, Way::System,
-};
-
-// The data byte as a MIDI file holds it.
-std::uint8_t heldByte(std::uint8_t v)
+// The event with its data bytes as a MIDI file holds them, above 127 as 127;
+// one loss counted.
+st_event_20 clamped(Losses& losses, st_event_20 e)
 {
-    return std::min(v, kLargestData);
-}
-
-// One loss for an event any of whose data bytes, or-ed into `bytes`, is above 127.
-void countClamped(Song& song, std::uint8_t bytes)
-{
-    if (bytes > kLargestData)
-        song.losses.add(Loss::DataByteClamped);
+    losses.add(Loss::DataByteClamped);
+    e.data[0] = std::min(e.data[0], kLargestData);
+    e.data[1] = std::min(e.data[1], kLargestData);
+    return e;
 }
 
 std::uint8_t noteOff(const st_event_20& note)
@@ -43,42 +33,84 @@ std::uint8_t noteOff(const st_event_20& note)
     return static_cast<std::uint8_t>(kNoteOff | (note.stat & kChannelMask));
 }
 
-void writeOffsUpTo(Song& song, std::uint32_t tick)
-{
-    smf::TrackBody& track = song.track;
-    song.pending.takeDueBy(
-        tick, [&track](const PendingOff& off) { track.channel(off.tick(), off.status, off.key, kNoteOffVelocity); });
-}
+// Writes one track's events, given in time order, and their Note Offs: a
+// local variable for the whole loop over them, whose track writer keeps the
+// body's state in registers.
+class EventWriter {
+public:
+    explicit EventWriter(Song& song) : song_(song), track_(song.track), offs_(song.pending) {}
 
-void writeNote(Song& song, const st_event_20& e, std::uint32_t rank)
-{
-    std::uint8_t key = heldByte(e.data[0]);
-    song.track.channel(e.time, e.stat, key, heldByte(e.data[1]));
-    if (e.dur == 0)
-        return song.track.channel(e.time, noteOff(e), key, kNoteOffVelocity);
-    song.pending.push(pendingOff(e.time + e.dur, rank, noteOff(e), key));
-}
-
-void writeEvent(Song& song, const st_event_20& e, std::uint32_t rank)
-{
-    switch (kWayOf[e.stat >> 4]) {
-    case Way::NoKind:
-        return song.losses.add(Loss::NoKindOfEvent);
-    case Way::System:
-        return song.losses.add(Loss::SystemEvent);
-    case Way::Note:
-        if (e.data[1] == 0)
-            return song.losses.add(Loss::NoteOfVelocity0);
-        writeNote(song, e, rank);
-        return countClamped(song, e.data[0] | e.data[1]);
-    case Way::OneData:
-        song.track.channel(e.time, e.stat, heldByte(e.data[0]));
-        return countClamped(song, e.data[0]);
-    case Way::TwoData:
-        song.track.channel(e.time, e.stat, heldByte(e.data[0]), heldByte(e.data[1]));
-        return countClamped(song, e.data[0] | e.data[1]);
+    // The Note Offs due by the event's time, then the event. It is decoded
+    // whole only after them, so that its fields do not take registers
+    // while they are written.
+    void write(const StoredEvent& stored, std::uint32_t time, std::uint32_t rank)
+    {
+        if (offs_.dueBy(time))
+            offsUpTo(time);
+        event(eventAt(stored.data()), rank);
     }
-}
+    // The Note Offs still to come, and the body handed back to the track.
+    void done()
+    {
+        offsUpTo(UINT32_MAX);
+        track_.done();
+    }
+
+private:
+    void offsUpTo(std::uint32_t tick)
+    {
+        offs_.takeDueBy(
+            tick, [this](const PendingOff& off) { track_.channel(off.tick(), off.status, off.key, kNoteOffVelocity); });
+    }
+
+    // The event as a MIDI file holds it, where the data bytes it writes,
+    // or-ed into `written`, are rarely above 127.
+    st_event_20 held(const st_event_20& e, std::uint8_t written)
+    {
+        if (written <= kLargestData) [[likely]]
+            return e;
+        return clamped(song_.losses, e);
+    }
+
+    void note(const st_event_20& e, std::uint32_t rank)
+    {
+        track_.channel(e.time, e.stat, e.data[0], e.data[1]);
+        if (e.dur == 0)
+            return track_.channel(e.time, noteOff(e), e.data[0], kNoteOffVelocity);
+        offs_.push(pendingOff(e.time + e.dur, rank, noteOff(e), e.data[0]));
+    }
+
+    // How an event of each kind reaches the track; there are none below
+    // kNoteKind.
+    void event(const st_event_20& e, std::uint32_t rank)
+    {
+        switch (e.stat & kKindMask) {
+        case kNoteKind:
+            if (e.data[1] == 0)
+                return song_.losses.add(Loss::NoteOfVelocity0);
+            return note(held(e, e.data[0] | e.data[1]), rank);
+        case kKeyPressureKind:
+        case kControllerKind:
+        case kPitchWheelKind: {
+            st_event_20 h = held(e, e.data[0] | e.data[1]);
+            return track_.channel(h.time, h.stat, h.data[0], h.data[1]);
+        }
+        case kProgramKind:
+        case kChannelPressureKind: {
+            st_event_20 h = held(e, e.data[0]);
+            return track_.channel(h.time, h.stat, h.data[0]);
+        }
+        case kSystemKind:
+            return song_.losses.add(Loss::SystemEvent);
+        default:
+            return song_.losses.add(Loss::NoKindOfEvent);
+        }
+    }
+
+    Song& song_;
+    smf::TrackBody::Writer track_;
+    OffQueue::Run offs_;
+};
 
 void writeNames(Song& song, std::uint16_t tnum)
 {
@@ -90,17 +122,45 @@ void writeNames(Song& song, std::uint16_t tnum)
         song.track.meta(0, smf::kText, name2);
 }
 
-void readEvents(Song& song, RecordBody& body, unsigned count)
+// The events of a record as they are stored, after those of the track's records before.
+void gatherEvents(Song& song, RecordBody& body, unsigned count)
 {
-    forEachEvent(body, count, [&song](const st_event_20& e) { song.events.push_back(e); });
+    body.read(song.events.added(count), std::size_t{count} * kEventSize);
+}
+
+std::uint32_t timeOf(const StoredEvent& stored)
+{
+    return eventAt(stored.data()).time;
 }
 
 // The track's events in time order; the stored order stands among equal times.
 void sortEvents(Song& song)
 {
-    auto byTime = [](const st_event_20& a, const st_event_20& b) { return a.time < b.time; };
-    if (!std::is_sorted(song.events.begin(), song.events.end(), byTime))
-        std::stable_sort(song.events.begin(), song.events.end(), byTime);
+    std::span<StoredEvent> events = song.events.held();
+    std::stable_sort(events.begin(), events.end(),
+                     [](const StoredEvent& a, const StoredEvent& b) { return timeOf(a) < timeOf(b); });
+}
+
+// The track chunk of the events in the order they stand; false, the chunk
+// left unfinished, at the first event earlier than the one before.
+bool writeInOrder(Song& song, std::uint16_t tnum)
+{
+    song.track.clear();
+    writeNames(song, tnum);
+    EventWriter writer(song);
+    std::span<const StoredEvent> events = song.events.held();
+    std::uint32_t previous = 0;
+    for (const StoredEvent& stored : events) {
+        std::uint32_t time = timeOf(stored);
+        if (time < previous)
+            return false;
+        previous = time;
+        // A note's rank is its index among the events.
+        writer.write(stored, time, static_cast<std::uint32_t>(&stored - events.data()));
+    }
+    writer.done();
+    song.track.endOfTrack(song.track.lastTick());
+    return true;
 }
 
 void writeTrack(Song& song, RecordBody& body)
@@ -116,22 +176,19 @@ void writeTrack(Song& song, RecordBody& body)
     TrackEventsHead head = readTrackEventsHead(body);
     if (step.first)
         song.events.clear();
-    readEvents(song, body, head.numEvents);
+    gatherEvents(song, body, head.numEvents);
     if (!step.last)
         return;
 
-    sortEvents(song);
-    song.track.clear();
-    song.pending.clear();
-    writeNames(song, head.tnum);
-    std::uint32_t rank = 0;
-    for (const st_event_20& e : song.events) {
-        if (song.pending.dueBy(e.time))
-            writeOffsUpTo(song, e.time);
-        writeEvent(song, e, rank++);
+    // Most tracks are stored in time order, and are written as they stand
+    // without a pass of their own to find that out. The others are found on
+    // the way, then sorted and written again, their losses counted once.
+    Losses before = song.losses;
+    if (!writeInOrder(song, head.tnum)) {
+        song.losses = before;
+        sortEvents(song);
+        writeInOrder(song, head.tnum);
     }
-    writeOffsUpTo(song, UINT32_MAX);
-    song.track.endOfTrack(song.track.lastTick());
     writeTrackChunk(song, song.track);
 }
 
