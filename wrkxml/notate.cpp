@@ -16,7 +16,7 @@ struct MeasureText {
     Score& score;
     const Part& part;
     const Bar& bar;
-    int staff;           // 0 to 1
+    int staff;             // 0 to 1
     std::size_t staffEnd;  // the staff's part of a note's end: its number x 16, 0 in a part of one staff
 };
 
