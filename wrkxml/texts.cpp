@@ -139,8 +139,8 @@ unsigned char* Texts::writeOtherFinish(unsigned char* to, std::size_t at, std::u
     Finish& f = finishes[at];
     if (f.length == Finish::kNone) {
         const std::size_t end = at % kEnds, accidental = at / kEnds % kAccidentals,
-                          value = at / kEnds / kAccidentals % kValues, voice = at / kEnds / kAccidentals / kValues;
-        const std::string text = tiedText(end % 16 / 4) + voicedText(voice, value) + tailText(accidental, end);
+                          value = at / kEnds / kAccidentals % kValues, number = at / kEnds / kAccidentals / kValues;
+        const std::string text = tiedText(end % 16 / 4) + voicedText(number, value) + tailText(accidental, end);
         f = {length, arena.add(text), arena.add(std::to_string(length) + text)};
         return arena.copy(to, f.counted);
     }
