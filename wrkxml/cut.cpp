@@ -146,7 +146,9 @@ void cutVoice(const Score& score, const Bar& bar, const std::vector<Chord>& chor
     pieces.clear();
     Cut c{score, bar, pieces, work.tripletQuarter};
     // A measure of the voice without triplets is cut in binary values alone, and has no tuplets to mark.
-    auto cut = triplets ? cutPieces : binaryPieces;
+    auto cut = [triplets](Cut& c, std::uint64_t a, std::uint64_t b, const Chord* chord) {
+        return triplets ? cutPieces(c, a, b, chord) : binaryPieces(c, a, b, chord);
+    };
     std::uint64_t at = start;
     for (std::size_t k = next; k < last; ++k) {
         std::uint64_t from = std::max(chords[k].start, start), to = std::min(chords[k].end, end);
