@@ -178,6 +178,20 @@ public:
             return fromNextBlock();
         return *next_++;
     }
+    // The next byte, which the block is known to hold (see startsShortEvent).
+    Byte take() { return *next_++; }
+    // Whether an event of the chunk begins here with a delta time of at most
+    // four bytes, and the block holds its delta time, its status and two data
+    // bytes: a channel message's bytes all, which can then be taken without a
+    // test for the block's end. Whatever else an event holds is read through
+    // the reading.
+    bool startsShortEvent() const
+    {
+        if (next_ >= shortEnd_)
+            return false;
+        // The delta time ends at the first byte with its top bit clear.
+        return next_[0] < 0x80 || next_[1] < 0x80 || next_[2] < 0x80 || next_[3] < 0x80;
+    }
     // Bytes taken from the input so far, as taken() of a settled reading.
     std::uint64_t taken() const { return r_.blockEndOffset - static_cast<std::uint64_t>(end_ - next_); }
     // inChunk() of a settled reading: taken() < chunkEnd, counted from the block's end.
@@ -189,9 +203,18 @@ public:
         end_ = r_.blockEnd;
         // Offsets stay far below 2^63, so the difference is a small signed number.
         chunkEndPastBlock_ = static_cast<std::int64_t>(r_.chunkEnd - r_.blockEndOffset);
+        // Short events begin before the chunk's end and at least
+        // kLongestShortEvent bytes before the block's, so that one test sees
+        // to both; the bound stays within the block.
+        std::ptrdiff_t left = end_ - next_;
+        std::int64_t room = std::min<std::int64_t>(left - (kLongestShortEvent - 1), chunkEndPastBlock_ + left);
+        shortEnd_ = next_ + std::max<std::int64_t>(room, 0);
     }
 
 private:
+    // A delta time of four bytes, a status and two data bytes.
+    static constexpr std::ptrdiff_t kLongestShortEvent = 4 + 3;
+
     Byte fromNextBlock()
     {
         settle();
@@ -205,6 +228,7 @@ private:
     const Byte* next_ = nullptr;
     const Byte* end_ = nullptr;
     std::int64_t chunkEndPastBlock_ = 0;
+    const Byte* shortEnd_ = nullptr;
 };
 
 // Seven bits a byte, high groups first, until a byte with its top bit clear;
@@ -412,11 +436,24 @@ void readEscape(MidiReading& r, MidiHooks& h)
     mferror(r, h, MidiError::UnexpectedByte, std::string("unexpected byte: 0x").append(digits, 2));
 }
 
+// How readEvent takes the bytes of an event from the track: each with a test
+// for the block's end, or without one where the block holds them all.
+struct Tested {
+    TrackBytes& in;
+    Byte get() { return in.get(); }
+};
+struct Untested {
+    TrackBytes& in;
+    Byte get() { return in.take(); }
+};
+
+template <typename Taking>
 void readEvent(MidiReading& r, MidiHooks& h, TrackBytes& in)
 {
-    r.Mf_currentTime += readVarinum(in);
+    Taking bytes{in};
+    r.Mf_currentTime += readVarinum(bytes);
     r.itemStart = in.taken();
-    Byte c = in.get();
+    Byte c = bytes.get();
     if (r.sysexOpen && c != kEscape) {
         in.settle();
         mferror(r, h, MidiError::SysexNotContinued, "didn't find expected continuation of a sysex");
@@ -434,8 +471,8 @@ void readEvent(MidiReading& r, MidiHooks& h, TrackBytes& in)
 
     const ChannelKind& kind = kStatusKinds[r.runningStatus];
     if (kind.dataBytes > 0) {
-        Byte first = running ? c : in.get();
-        Byte second = kind.dataBytes == 2 ? in.get() : 0;
+        Byte first = running ? c : bytes.get();
+        Byte second = kind.dataBytes == 2 ? bytes.get() : 0;
         in.settle();
         kind.report(h, r.runningStatus & 0x0F, first, second);
         return;
@@ -477,8 +514,14 @@ void readTrack(MidiReading& r, MidiHooks& h)
     r.sysexOpen = false;
     h.Mf_onTrackStart();
     TrackBytes in(r, h);
-    while (in.inChunk())
-        readEvent(r, h, in);
+    for (;;) {
+        if (in.startsShortEvent())
+            readEvent<Untested>(r, h, in);
+        else if (in.inChunk())
+            readEvent<Tested>(r, h, in);
+        else
+            break;
+    }
     h.Mf_onTrackEnd();
 }
 
