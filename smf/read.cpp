@@ -154,6 +154,7 @@ class ChunkBytes {
 public:
     ChunkBytes(MidiReading& r, MidiHooks& h) : r_(r), h_(h) {}
     Byte get() { return egetc(r_, h_); }
+    std::uint64_t taken() const { return smf::taken(r_); }
 
 private:
     MidiReading& r_;
@@ -441,34 +442,50 @@ void readEscape(MidiReading& r, MidiHooks& h)
 struct Tested {
     TrackBytes& in;
     Byte get() { return in.get(); }
+    std::uint64_t taken() const { return in.taken(); }
 };
 struct Untested {
     TrackBytes& in;
     Byte get() { return in.take(); }
+    std::uint64_t taken() const { return in.taken(); }
 };
 
+// The delta time of an event, which moves the time on, and its first byte,
+// where the event begins.
+template <typename Bytes>
+Byte readEventStart(MidiReading& r, Bytes& bytes)
+{
+    r.Mf_currentTime += readVarinum(bytes);
+    r.itemStart = bytes.taken();
+    return bytes.get();
+}
+
+// The events that follow a sysex message left open: escapes that continue
+// it, up to the one that ends it or the end of the track; another event fails.
+void readContinuations(MidiReading& r, MidiHooks& h)
+{
+    ChunkBytes bytes(r, h);
+    while (r.sysexOpen && inChunk(r)) {
+        Byte c = readEventStart(r, bytes);
+        if (c != kEscape)
+            mferror(r, h, MidiError::SysexNotContinued, "didn't find expected continuation of a sysex");
+        r.runningStatus = c;
+        readEscape(r, h);
+    }
+}
+
+// An event, while no sysex message is open.
 template <typename Taking>
 void readEvent(MidiReading& r, MidiHooks& h, TrackBytes& in)
 {
     Taking bytes{in};
-    r.Mf_currentTime += readVarinum(bytes);
-    r.itemStart = in.taken();
-    Byte c = bytes.get();
-    if (r.sysexOpen && c != kEscape) {
-        in.settle();
-        mferror(r, h, MidiError::SysexNotContinued, "didn't find expected continuation of a sysex");
-    }
-
-    bool running = false;
-    if (c & 0x80) {
+    Byte c = readEventStart(r, bytes);
+    // A data byte where a status byte may stand runs on with the status before it.
+    bool running = (c & 0x80) == 0;
+    if (!running)
         r.runningStatus = c;
-    } else if (r.runningStatus == 0) {
-        in.settle();
-        mferror(r, h, MidiError::NoRunningStatus, "unexpected running status");
-    } else {
-        running = true;
-    }
 
+    // Status 0, there before any status byte, begins no channel message.
     const ChannelKind& kind = kStatusKinds[r.runningStatus];
     if (kind.dataBytes > 0) {
         Byte first = running ? c : bytes.get();
@@ -478,6 +495,8 @@ void readEvent(MidiReading& r, MidiHooks& h, TrackBytes& in)
         return;
     }
     in.settle();
+    if (running && r.runningStatus == 0)
+        mferror(r, h, MidiError::NoRunningStatus, "unexpected running status");
     switch (c) {
     case kMeta:
         readMeta(r, h);
@@ -491,6 +510,7 @@ void readEvent(MidiReading& r, MidiHooks& h, TrackBytes& in)
     default:
         unexpectedByte(r, h, c);
     }
+    readContinuations(r, h);
     in.resume();
 }
 
