@@ -163,7 +163,7 @@ public:
     // comes next.
     char* writeTo(char* p, bool crlf) const
     {
-        if (crlf && lineFeed_) {
+        if (lineFeed_ && crlf) {
             for (char c : view()) {
                 if (c == '\n')
                     *p++ = '\r';
