@@ -165,14 +165,19 @@ static bool writeAll(int fd, const unsigned char* bytes, std::size_t n, std::int
     return true;
 }
 
+int openUnnamedTemporary()
+{
+    const char* dir = std::getenv("TMPDIR");
+    return ::open(dir && *dir ? dir : "/tmp", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+}
+
 namespace {
 
 // A copy of everything the descriptor gives, in a temporary file that has no
 // name, to be read from its start; -1 when it cannot be made.
 int spoolToTemporary(int fd)
 {
-    const char* dir = std::getenv("TMPDIR");
-    int copy = ::open(dir && *dir ? dir : "/tmp", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    int copy = openUnnamedTemporary();
     if (copy < 0)
         return -1;
     bool ok = true;

@@ -156,4 +156,9 @@ private:
     unsigned char buffer_[kBufferSize];
 };
 
+// An unnamed temporary file, open for reading and writing, in the folder
+// that TMPDIR names or else /tmp; it goes when it is closed. -1 when none
+// can be made.
+int openUnnamedTemporary();
+
 }  // namespace common

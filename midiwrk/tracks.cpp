@@ -3,12 +3,10 @@
 // then written as one work-file track, or in format 0 as one per channel in
 // channel order: its track stats record, then its events in records of at
 // most 65,535 events. A track without channel events gives none.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 
 #include "midiwrk/song.hpp"
 #include "smf/format.hpp"
@@ -318,11 +316,9 @@ Spill::~Spill()
     }
 }
 
-// In the folder for temporary files, as the pipe spool of the source.
 bool Spill::open()
 {
-    const char* dir = std::getenv("TMPDIR");
-    fd = ::open(dir && *dir ? dir : "/tmp", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    fd = common::openUnnamedTemporary();
     if (fd < 0)
         return false;
     file.attach(fd);

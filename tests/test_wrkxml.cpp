@@ -191,6 +191,13 @@ const std::vector<Case>& cases()
         {"names with markup characters",
          WorkBuilder().trackStats(1, "<A & \"B\">", "", 0, 0, 0, 0, 0).trackEvents(1, {note(0, 60, 120)}).end().str(),
          {"P1 60 C4 0 1"}},
+        {"notes out of time order across a meter change",
+         WorkBuilder()
+             .meterMap({{1, 3, 2}, {3, 6, 3}})
+             .trackEvents(1, {note(720, 62, 360), note(0, 60, 360), note(360, 64, 240)})
+             .end()
+             .str(),
+         {"P1 60 C4 0 3", "P1 64 E4 3 2", "P1 62 D4 6 3"}},
         {"a song without notes rests through one measure", WorkBuilder().meterMap({{1, 3, 2}}).end().str(), {}},
     };
     return table;

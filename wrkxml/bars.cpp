@@ -56,6 +56,14 @@ Bar Bars::holding32(std::uint64_t time32) const
     return inRun(run, run.number + (time32 - run.start32) / run.length32);
 }
 
+const Bar& Bars::runHolding32(std::uint64_t time32, std::uint64_t& end32) const
+{
+    auto after = std::upper_bound(runs_.begin(), runs_.end(), time32,
+                                  [](std::uint64_t t, const Bar& run) { return t < run.start32; });
+    end32 = after == runs_.end() ? UINT64_MAX : after->start32;
+    return *(after - 1);
+}
+
 Bar Bars::holdingDiv(std::uint64_t position) const
 {
     auto after = std::upper_bound(runs_.begin(), runs_.end(), position,

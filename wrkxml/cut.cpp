@@ -3,6 +3,7 @@
 // the triplet; elsewhere the longest binary value that begins on a multiple
 // of itself, dotted where it begins on a multiple of the value twice as long.
 #include <algorithm>
+#include <bit>
 
 #include "wrkxml/score.hpp"
 
@@ -21,25 +22,39 @@ struct Cut {
     const std::vector<char>& tripletQuarter;
 };
 
+// The binary pieces of a to b: at each point the longest value that begins
+// on a multiple of itself, or its dotted form where that begins on a
+// multiple of the value twice as long. The level of a point is that of the
+// longest value it is a multiple of (-1 for a multiple of two whole notes):
+// the values of the levels before it cannot begin there, the dotted value of
+// its own level neither.
 void binaryPieces(Cut& c, std::uint64_t a, std::uint64_t b, const Chord* chord)
 {
-    const std::uint64_t start = c.bar.startDiv;
+    const BinaryValues& values = c.score.values;
+    const std::uint64_t odd = values.length[values.last];
+    const auto last = static_cast<int>(values.last);
     while (a < b) {
-        std::uint64_t at = a - start, left = b - a;
-        std::uint8_t type = kWholeType;
-        for (std::uint64_t v = 4 * c.score.divisions; v > 0; v /= 2, type = type > 0 ? type - 1 : 0) {
-            bool even = v % 2 == 0;
-            if (even && at % (2 * v) == 0 && v / 2 * 3 <= left) {
-                c.pieces.push_back({a, v / 2 * 3, chord, type, true});
+        std::uint64_t at = a - c.bar.startDiv, left = b - a;
+        auto typeOf = [](int k) { return static_cast<std::uint8_t>(std::max(kWholeType - k, 0)); };
+        // Off the odd value's multiples (not on the score's grid) only the rest as one piece keeps the file whole.
+        int level = last;
+        if (at % odd == 0) {
+            std::uint64_t multiple = at / odd;
+            int twos = multiple == 0 ? last + 1 : std::countr_zero(multiple);
+            level = std::max(last - twos, -1);
+        }
+        for (int k = std::max(level, 0);; ++k) {
+            std::uint64_t v = values.length[static_cast<std::size_t>(k)];
+            if (k > level && k < last && v / 2 * 3 <= left) {
+                c.pieces.push_back({a, v / 2 * 3, chord, typeOf(k), true});
                 break;
             }
-            if (at % v == 0 && v <= left) {
-                c.pieces.push_back({a, v, chord, type});
+            if (at % odd == 0 && v <= left) {
+                c.pieces.push_back({a, v, chord, typeOf(k)});
                 break;
             }
-            if (!even) {
-                // Cannot happen on the score's grid; the rest as one piece keeps the file whole.
-                c.pieces.push_back({a, left, chord, type});
+            if (k == last) {
+                c.pieces.push_back({a, left, chord, typeOf(k)});
                 break;
             }
         }
@@ -78,17 +93,10 @@ void cutPieces(Cut& c, std::uint64_t a, std::uint64_t b, const Chord* chord)
 }
 
 // A quarter holds triplets where a chord or rest of the voice begins or ends off its sixteenths.
-void markTriplets(const Score& score, const Bar& bar, StaffWork& work)
+bool offSixteenths(const Score& score, const Bar& bar, std::uint64_t point)
 {
-    const std::uint64_t d = score.divisions;
-    work.tripletQuarter.assign((bar.lengthDiv + d - 1) / d, 0);
-    if (score.settings.grid != 0)
-        return;
-    for (std::uint64_t p : work.bounds) {
-        std::uint64_t at = p - bar.startDiv;
-        if (at % d != 0 && at % (d / 4) != 0)
-            work.tripletQuarter[at / d] = 1;
-    }
+    const std::uint64_t d = score.divisions, at = point - bar.startDiv;
+    return score.settings.grid == 0 && at % d != 0 && at % (d / 4) != 0;
 }
 
 void markTuplets(const Score& score, const Bar& bar, std::vector<Piece>& pieces)
@@ -107,32 +115,49 @@ void markTuplets(const Score& score, const Bar& bar, std::vector<Piece>& pieces)
 
 }  // namespace
 
+BinaryValues::BinaryValues(std::uint64_t divisions)
+{
+    length[0] = 4 * divisions;
+    while (length[last] % 2 == 0)
+        length[last + 1] = length[last] / 2, ++last;
+}
+
 void cutVoice(const Score& score, const Bar& bar, const std::vector<Chord>& chords, std::size_t& next,
               std::vector<Piece>& pieces, StaffWork& work)
 {
-    const std::uint64_t start = bar.startDiv, end = start + bar.lengthDiv;
+    const std::uint64_t start = bar.startDiv, end = start + bar.lengthDiv, d = score.divisions;
     while (next < chords.size() && chords[next].end <= start)
         ++next;
+    bool triplets = false;  // the quarters are marked from the first found on
+    auto mark = [&](std::uint64_t point) {
+        if (!offSixteenths(score, bar, point))
+            return;
+        if (!triplets)
+            work.tripletQuarter.assign((bar.lengthDiv + d - 1) / d, 0);
+        work.tripletQuarter[(point - start) / d] = 1;
+        triplets = true;
+    };
     std::size_t last = next;
-    work.bounds.clear();
     for (; last < chords.size() && chords[last].start < end; ++last) {
-        work.bounds.push_back(std::max(chords[last].start, start));
-        work.bounds.push_back(std::min(chords[last].end, end));
+        mark(std::max(chords[last].start, start));
+        mark(std::min(chords[last].end, end));
     }
-    markTriplets(score, bar, work);
     pieces.clear();
     Cut c{score, bar, pieces, work.tripletQuarter};
+    // A measure of the voice without triplets is cut in binary values alone, and has no tuplets to mark.
+    auto cut = triplets ? cutPieces : binaryPieces;
     std::uint64_t at = start;
     for (std::size_t k = next; k < last; ++k) {
         std::uint64_t from = std::max(chords[k].start, start), to = std::min(chords[k].end, end);
         if (from > at)
-            cutPieces(c, at, from, nullptr);
-        cutPieces(c, from, to, &chords[k]);
+            cut(c, at, from, nullptr);
+        cut(c, from, to, &chords[k]);
         at = to;
     }
     if (at < end)
-        cutPieces(c, at, end, nullptr);
-    markTuplets(score, bar, pieces);
+        cut(c, at, end, nullptr);
+    if (triplets)
+        markTuplets(score, bar, pieces);
 }
 
 }  // namespace wrkxml

@@ -12,15 +12,6 @@ namespace wrkxml {
 
 namespace {
 
-// What the notes of one chord piece share.
-struct NoteFacts {
-    unsigned ties;
-    std::size_t voice;
-    std::size_t type;
-    std::size_t tail;
-    const std::uint8_t* accidental;  // the next note's, moved on by each
-};
-
 struct MeasureText {
     Score& score;
     const Part& part;
@@ -40,100 +31,106 @@ bool tiedFromBefore(const Piece& p)
     return p.position > p.chord->start;
 }
 
-// The next piece of the staff in time, the lower voice first at one time; false after the last.
-bool nextInTime(const StaffWork& work, std::array<std::size_t, kVoicesPerStaff>& at, std::size_t& voice)
+// The accidental of every note that begins in the measure, the chords of
+// the staff's voices taken in time order (the lower voice first at one
+// time); a note tied over from before neither takes one nor changes those
+// in force. `next` holds each voice's first chord not yet past.
+void markAccidentals(const MeasureText& m, const std::size_t* next, StaffWork& work)
 {
-    bool found = false;
-    for (std::size_t v = 0; v < kVoicesPerStaff; ++v)
-        if (at[v] < work.pieces[v].size() &&
-            (!found || work.pieces[v][at[v]].position < work.pieces[voice][at[voice]].position))
-            voice = v, found = true;
-    return found;
-}
-
-// The accidental of every note of the staff's pieces, the notes taken in time order.
-void markAccidentals(const Score& score, StaffWork& work, const std::array<bool, kVoicesPerStaff>& sounding)
-{
-    std::array<int, kOctaves* keysig::kLetterCount> inForce = score.texts.keyAlters;
+    constexpr std::uint64_t kNone = UINT64_MAX;
+    const StaffVoices& voices = m.part.voices[static_cast<std::size_t>(m.staff)];
+    const std::uint64_t end = m.bar.startDiv + m.bar.lengthDiv;
+    std::array<int, kOctaves* keysig::kLetterCount> inForce = m.score.texts.keyAlters;
     std::array<std::size_t, kVoicesPerStaff> at{};
+    std::array<std::uint64_t, kVoicesPerStaff> start{};  // of each voice's next chord that begins in the measure
+    auto seek = [&](std::size_t v) {
+        const std::vector<Chord>& chords = voices[v].chords;
+        while (at[v] < chords.size() && chords[at[v]].start < m.bar.startDiv)
+            ++at[v];
+        start[v] = at[v] < chords.size() && chords[at[v]].start < end ? chords[at[v]].start : kNone;
+    };
     for (std::size_t v = 0; v < kVoicesPerStaff; ++v) {
         work.accidentals[v].clear();
-        at[v] = sounding[v] ? 0 : work.pieces[v].size();
+        at[v] = next[v];
+        seek(v);
     }
-    for (std::size_t v = 0; nextInTime(work, at, v);) {
-        const Piece& p = work.pieces[v][at[v]++];
-        if (!p.chord)
-            continue;
-        for (std::uint8_t key : p.chord->keys) {
-            const Pitch& pitch = score.texts.pitch[key];
+    for (;;) {
+        std::size_t v = 0;
+        for (std::size_t u = 1; u < kVoicesPerStaff; ++u)
+            if (start[u] < start[v])
+                v = u;
+        if (start[v] == kNone)
+            return;
+        for (std::uint8_t key : voices[v].keysOf(voices[v].chords[at[v]++])) {
+            const Pitch& pitch = m.score.texts.pitch[key];
             int& alter = inForce[pitch.at];
-            bool mark = !tiedFromBefore(p) && alter != pitch.alter;
-            if (mark)
-                alter = pitch.alter;
+            bool mark = alter != pitch.alter;
+            alter = pitch.alter;
             work.accidentals[v].push_back(mark ? static_cast<std::uint8_t>(pitch.alter + 2) : 0);
         }
+        seek(v);
     }
 }
 
-std::size_t tailOf(const MeasureText& m, const Piece& p, unsigned ties)
+// What follows a piece's accidental.
+std::size_t endOf(const MeasureText& m, const Piece& p, unsigned ties)
 {
     unsigned bits = ties << 2 | (p.tupletStart ? 2u : 0u) | (p.tupletStop ? 1u : 0u);
     std::size_t staff = m.part.staves > 1 ? static_cast<std::size_t>(m.staff) + 1 : 0;
     return (p.triplet ? 48 : 0) + staff * 16 + bits;
 }
 
-void putRest(MeasureText& m, const Piece& p, int voice)
+std::size_t valueOf(const Piece& p)
+{
+    return 2u * p.type + p.dot;
+}
+
+void putRest(MeasureText& m, const Piece& p, std::size_t voice)
 {
     const Texts& t = m.score.texts;
+    const Arena& a = t.arena;
     unsigned char* start = m.score.out.room(kNoteRoom);
-    unsigned char* o = t.arena.copy(start, t.restStart);
-    o = writeNumber(t.arena.copy(o, t.noteDuration), p.length);
-    o = t.arena.copy(o, t.durationEnd[0]);
-    o = t.arena.copy(o, t.voice[static_cast<std::size_t>(voice)]);
-    o = t.arena.copy(o, t.type[2u * p.type + p.dot]);
-    o = t.arena.copy(o, t.tail[tailOf(m, p, 0)]);
+    unsigned char* o = writeNumber(a.copy(start, t.restHead), p.length);
+    o = a.copy(o, t.afters[Texts::afterAt(0, voice, valueOf(p))]);
+    o = a.copy(o, t.tails[Texts::tailAt(0, endOf(m, p, 0))]);
     m.score.out.advance(static_cast<std::size_t>(o - start));
 }
 
-// One note of a chord piece, written in place.
-unsigned char* putChordNote(const MeasureText& m, const Piece& p, unsigned char* o, std::uint8_t key, bool first,
-                            NoteFacts& facts)
+// The notes of a chord piece; those that begin here (but a drum's) take their accidentals from `accidental` on.
+void putChord(MeasureText& m, const Voice& written, const Piece& p, std::size_t voice, const std::uint8_t*& accidental)
 {
     const Texts& t = m.score.texts;
-    o = t.arena.copy(o, t.noteStart[first ? 0 : 1]);
-    o = t.arena.copy(o, m.part.drums ? t.unpitched[key] : t.pitched[key]);
-    o = writeNumber(t.arena.copy(o, t.noteDuration), p.length);
-    o = t.arena.copy(o, t.durationEnd[facts.ties]);
-    if (m.part.drums)
-        o = m.part.instrumentTexts.copy(o, m.part.instruments[key]);
-    o = t.arena.copy(o, t.voice[facts.voice]);
-    o = t.arena.copy(o, t.type[facts.type]);
-    if (!m.part.drums)
-        o = t.arena.copy(o, t.accidental[*facts.accidental++]);
-    return t.arena.copy(o, t.tail[facts.tail]);
-}
-
-void putChord(MeasureText& m, const Piece& p, int voice, const std::uint8_t*& accidental)
-{
+    const Arena& a = t.arena;
     const Chord& c = *p.chord;
-    unsigned ties = (tiedFromBefore(p) ? 2u : 0u) | (p.position + p.length < c.end ? 1u : 0u);
-    NoteFacts facts{ties, static_cast<std::size_t>(voice), 2u * p.type + p.dot, tailOf(m, p, ties), accidental};
-    bool first = true;
-    for (std::uint8_t key : c.keys) {
+    const bool drums = m.part.drums;
+    const unsigned ties = (tiedFromBefore(p) ? 2u : 0u) | (p.position + p.length < c.end ? 1u : 0u);
+    const Fragment after = t.afters[Texts::afterAt(ties, voice, valueOf(p))];
+    const std::size_t end = endOf(m, p, ties);
+    const bool marked = !drums && !tiedFromBefore(p);
+    bool chord = false;
+    for (std::uint8_t key : written.keysOf(c)) {
         unsigned char* start = m.score.out.room(kNoteRoom);
-        m.score.out.advance(static_cast<std::size_t>(putChordNote(m, p, start, key, first, facts) - start));
-        first = false;
+        unsigned char* o = writeNumber(a.copy(start, t.heads[Texts::headAt(drums, chord, key)]), p.length);
+        if (drums) {
+            o = a.copy(o, t.tied[ties]);
+            o = m.part.instrumentTexts.copy(o, m.part.instruments[key]);
+            o = a.copy(o, t.voiced[Texts::voicedAt(voice, valueOf(p))]);
+        } else {
+            o = a.copy(o, after);
+        }
+        o = a.copy(o, t.tails[Texts::tailAt(marked ? *accidental++ : 0, end)]);
+        m.score.out.advance(static_cast<std::size_t>(o - start));
+        chord = true;
     }
-    accidental = facts.accidental;
 }
 
-void putPieces(MeasureText& m, const std::vector<Piece>& pieces, const std::vector<std::uint8_t>& accidentals,
-               int voice)
+void putPieces(MeasureText& m, const Voice& written, const std::vector<Piece>& pieces,
+               const std::vector<std::uint8_t>& accidentals, std::size_t voice)
 {
     const std::uint8_t* accidental = accidentals.data();
     for (const Piece& p : pieces) {
         if (p.chord)
-            putChord(m, p, voice, accidental);
+            putChord(m, written, p, voice, accidental);
         else
             putRest(m, p, voice);
     }
@@ -149,7 +146,7 @@ void putStaffOf(MeasureText& m)
 }
 
 // A voice without notes in the measure: the first of a staff rests, the others move on.
-void putSilentVoice(MeasureText& m, int voice, bool firstOfStaff)
+void putSilentVoice(MeasureText& m, std::size_t voice, bool firstOfStaff)
 {
     common::OutFile& o = m.score.out;
     put(o, firstOfStaff ? "<note><rest measure=\"yes\"/><duration>" : "<forward><duration>");
@@ -157,7 +154,7 @@ void putSilentVoice(MeasureText& m, int voice, bool firstOfStaff)
     put(o, "</duration>");
     const Texts& t = m.score.texts;
     unsigned char* start = o.room(kNoteRoom);
-    o.advance(static_cast<std::size_t>(t.arena.copy(start, t.voice[static_cast<std::size_t>(voice)]) - start));
+    o.advance(static_cast<std::size_t>(t.arena.copy(start, t.voice[voice]) - start));
     putStaffOf(m);
     put(o, firstOfStaff ? "</note>\n" : "</forward>\n");
 }
@@ -169,14 +166,14 @@ void putStaffMeasure(MeasureText& m, std::vector<std::size_t>& next, bool& first
     std::array<bool, kVoicesPerStaff> sounding{};
     for (std::size_t v = 0; v < kVoicesPerStaff; ++v) {
         std::size_t& at = next[static_cast<std::size_t>(m.staff) * kVoicesPerStaff + v];
-        sounding[v] = hasNotesIn(voices[v], at, m.bar);
+        sounding[v] = hasNotesIn(voices[v].chords, at, m.bar);
         if (sounding[v])
-            cutVoice(m.score, m.bar, voices[v], at, work.pieces[v], work);
+            cutVoice(m.score, m.bar, voices[v].chords, at, work.pieces[v], work);
     }
     if (!m.part.drums)
-        markAccidentals(m.score, work, sounding);
+        markAccidentals(m, &next[static_cast<std::size_t>(m.staff) * kVoicesPerStaff], work);
     for (std::size_t v = 0; v < kVoicesPerStaff; ++v) {
-        if (v > 0 && voices[v].empty())
+        if (v > 0 && voices[v].chords.empty())
             continue;
         if (!first) {
             put(m.score.out, "<backup><duration>");
@@ -184,9 +181,9 @@ void putStaffMeasure(MeasureText& m, std::vector<std::size_t>& next, bool& first
             put(m.score.out, "</duration></backup>\n");
         }
         first = false;
-        int voice = m.staff * kVoicesPerStaff + static_cast<int>(v) + 1;
+        std::size_t voice = static_cast<std::size_t>(m.staff) * kVoicesPerStaff + v + 1;
         if (sounding[v])
-            putPieces(m, work.pieces[v], work.accidentals[v], voice);
+            putPieces(m, voices[v], work.pieces[v], work.accidentals[v], voice);
         else
             putSilentVoice(m, voice, v == 0);
     }

@@ -5,6 +5,7 @@
 // sixteenths), and the part of a quarter left at a measure's end takes
 // sixteenths. A point moves to the nearest grid point, halves to the later.
 #include <algorithm>
+#include <bit>
 
 #include "wrkxml/score.hpp"
 
@@ -17,12 +18,12 @@ constexpr std::uint8_t kSixteenths = 4;
 constexpr std::uint8_t kTriplets = 3;
 
 struct Quarter {
-    Bar bar;
-    std::uint64_t index;     // within the measure
-    std::uint64_t start32;   // from the start of the song
-    std::uint64_t length32;  // shorter than a quarter at a measure's end
+    std::uint64_t key;         // measure x kQuartersPerBar + quarter within the measure
+    std::uint64_t start32;     // from the start of the song
+    std::uint64_t length32;    // shorter than a quarter at a measure's end
+    std::uint64_t startDiv;    // in divisions
+    std::uint64_t barlineDiv;  // where its measure ends
     bool partial;
-    std::uint64_t key() const { return bar.number * kQuartersPerBar + index; }
 };
 
 std::uint64_t quarter32(const Score& score)
@@ -30,15 +31,44 @@ std::uint64_t quarter32(const Score& score)
     return std::uint64_t{score.settings.division} * 32;
 }
 
-Quarter quarterAt(const Score& score, const Bars& bars, std::uint64_t time32)
-{
-    Bar bar = bars.holding32(time32);
-    std::uint64_t q = quarter32(score);
-    std::uint64_t index = (time32 - bar.start32) / q;
-    std::uint64_t begin = index * q;
-    std::uint64_t length = std::min(q, bar.length32 - begin);
-    return {bar, index, bar.start32 + begin, length, length < q};
-}
+// The quarter of a time. A part's times mostly come near one another, and
+// songs mostly keep one meter, so the meter run of the last time found is
+// tried first: within it the measure is a division away.
+class QuarterFinder {
+public:
+    QuarterFinder(const Score& score, const Bars& bars) : bars_(bars), q_(quarter32(score)), d_(score.divisions) {}
+
+    Quarter at(std::uint64_t time32)
+    {
+        // A time before the run wraps around to a large difference.
+        if (time32 - run_->start32 >= runLength32_) {
+            std::uint64_t end32 = 0;
+            run_ = &bars_.runHolding32(time32, end32);
+            runLength32_ = end32 - run_->start32;
+        }
+        const Bar& run = *run_;
+        std::uint64_t later = (time32 - run.start32) / run.length32;
+        std::uint64_t barStart32 = run.start32 + later * run.length32;
+        std::uint64_t barStartDiv = run.startDiv + later * run.lengthDiv;
+        std::uint64_t index = (time32 - barStart32) / q_;
+        std::uint64_t begin = index * q_;
+        std::uint64_t length = std::min(q_, run.length32 - begin);
+        return {(run.number + later) * kQuartersPerBar + index,
+                barStart32 + begin,
+                length,
+                barStartDiv + index * d_,
+                barStartDiv + run.lengthDiv,
+                length < q_};
+    }
+
+private:
+    static constexpr Bar kNoRun{};
+
+    const Bars& bars_;
+    std::uint64_t q_, d_;
+    const Bar* run_ = &kNoRun;
+    std::uint64_t runLength32_ = 0;
+};
 
 std::uint8_t gridOf(const Score& score, const Part& part, const Quarter& quarter)
 {
@@ -46,8 +76,7 @@ std::uint8_t gridOf(const Score& score, const Part& part, const Quarter& quarter
         return static_cast<std::uint8_t>(score.settings.grid);
     if (quarter.partial)
         return kSixteenths;
-    auto found = part.grids.find(quarter.key());
-    return found == part.grids.end() ? kSixteenths : found->second;
+    return part.balance.sumOf(quarter.key) > 0 ? kTriplets : kSixteenths;
 }
 
 // Twelve times the distance from a point `offset` into a quarter to the nearest of n points.
@@ -59,27 +88,23 @@ std::uint64_t distance12(std::uint64_t offset, std::uint64_t q, std::uint64_t n)
 
 void chooseGrids(const Score& score, const Bars& bars, Part& part)
 {
-    part.grids.clear();
+    part.balance.clear();
     if (score.settings.grid != 0)
         return;
-    std::unordered_map<std::uint64_t, std::int64_t> balance;  // sixteenths' distance less the triplets'
-    balance.reserve(part.events.size());
+    QuarterFinder finder(score, bars);
     std::uint64_t q = quarter32(score);
     auto take = [&](std::uint64_t tick) {
-        Quarter quarter = quarterAt(score, bars, tick * 32);
+        Quarter quarter = finder.at(tick * 32);
         if (quarter.partial)
             return;
         std::uint64_t offset = tick * 32 - quarter.start32;
-        balance[quarter.key()] += static_cast<std::int64_t>(distance12(offset, q, kSixteenths)) -
-                                  static_cast<std::int64_t>(distance12(offset, q, kTriplets));
+        part.balance.add(quarter.key, static_cast<std::int64_t>(distance12(offset, q, kSixteenths)) -
+                                          static_cast<std::int64_t>(distance12(offset, q, kTriplets)));
     };
     for (const workfile::st_event_20& e : part.events) {
         take(e.time);
         take(std::uint64_t{e.time} + e.dur);
     }
-    for (const auto& [key, b] : balance)
-        if (b > 0)
-            part.grids[key] = kTriplets;
 }
 
 // The step of the grid at a position in divisions.
@@ -87,21 +112,18 @@ std::uint64_t stepAt(const Score& score, const Bars& bars, const Part& part, std
 {
     Bar bar = bars.holdingDiv(position);
     std::uint64_t index = (position - bar.startDiv) / score.divisions;
-    Quarter quarter{bar, index, 0, 0, (index + 1) * score.divisions > bar.lengthDiv};
+    Quarter quarter{bar.number * kQuartersPerBar + index, 0, 0, 0, 0, (index + 1) * score.divisions > bar.lengthDiv};
     return score.divisions / gridOf(score, part, quarter);
 }
 
-}  // namespace
-
-std::uint64_t quantizeTick(const Score& score, const Bars& bars, const Part& part, std::uint64_t tick)
+std::uint64_t quantizeIn(const Score& score, const Part& part, const Quarter& quarter, std::uint64_t tick)
 {
-    Quarter quarter = quarterAt(score, bars, tick * 32);
     std::uint64_t n = gridOf(score, part, quarter);
     std::uint64_t q = quarter32(score);
     std::uint64_t offset = tick * 32 - quarter.start32;
     std::uint64_t k = (2 * offset * n + q) / (2 * q);
-    std::uint64_t base = quarter.bar.startDiv + quarter.index * score.divisions;
-    std::uint64_t barline = quarter.bar.startDiv + quarter.bar.lengthDiv;
+    std::uint64_t base = quarter.startDiv;
+    std::uint64_t barline = quarter.barlineDiv;
     if (!quarter.partial)
         return std::min(base + k * score.divisions / n, barline);
     // Within the rest of a quarter: the last point inside it or the barline.
@@ -113,19 +135,69 @@ std::uint64_t quantizeTick(const Score& score, const Bars& bars, const Part& par
     return toBarline <= toInside ? barline : base + inside * score.divisions / n;
 }
 
+}  // namespace
+
+void QuarterSums::clear()
+{
+    std::fill(slots_.begin(), slots_.end(), Slot{0, 0});
+    taken_ = 0;
+}
+
+std::size_t QuarterSums::slotOf(std::uint64_t key) const
+{
+    // Fibonacci hashing: the high bits of the product spread keys that follow one another.
+    constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>((key * kGolden) >> (64 - std::countr_zero(slots_.size())));
+    while (slots_[at].key != key && slots_[at].key != 0)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void QuarterSums::grow()
+{
+    constexpr std::size_t kFirstSize = 1024;
+    std::vector<Slot> old(slots_.empty() ? kFirstSize : 2 * slots_.size(), Slot{0, 0});
+    old.swap(slots_);
+    for (const Slot& slot : old)
+        if (slot.key != 0)
+            slots_[slotOf(slot.key)] = slot;
+}
+
+void QuarterSums::add(std::uint64_t key, std::int64_t value)
+{
+    if (2 * (taken_ + 1) > slots_.size())
+        grow();
+    Slot& slot = slots_[slotOf(key)];
+    if (slot.key == 0)
+        slot.key = key, ++taken_;
+    slot.sum += value;
+}
+
+std::int64_t QuarterSums::sumOf(std::uint64_t key) const
+{
+    return slots_.empty() ? 0 : slots_[slotOf(key)].sum;
+}
+
+std::uint64_t quantizeTick(const Score& score, const Bars& bars, const Part& part, std::uint64_t tick)
+{
+    return quantizeIn(score, part, QuarterFinder(score, bars).at(tick * 32), tick);
+}
+
 void quantizePart(Score& score, const Bars& bars, Part& part)
 {
     chooseGrids(score, bars, part);
     part.notes.clear();
+    QuarterFinder finder(score, bars);
     for (const workfile::st_event_20& e : part.events) {
-        std::uint64_t start = quantizeTick(score, bars, part, e.time);
-        std::uint64_t end = quantizeTick(score, bars, part, std::uint64_t{e.time} + e.dur);
+        std::uint64_t endTick = std::uint64_t{e.time} + e.dur;
+        std::uint64_t start = quantizeIn(score, part, finder.at(std::uint64_t{e.time} * 32), e.time);
+        std::uint64_t end = quantizeIn(score, part, finder.at(endTick * 32), endTick);
         if (end <= start)
             end = start + stepAt(score, bars, part, start);
         part.notes.push_back({start, end, e.data[0]});
     }
 }
-
 void sortNotes(Part& part)
 {
     auto byStart = [](const Note& a, const Note& b) { return a.start < b.start; };

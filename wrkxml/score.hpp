@@ -8,14 +8,15 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/binfile.hpp"
 #include "common/converter.hpp"
 #include "common/losses.hpp"
+#include "common/textout.hpp"
 #include "keysig/keysig.hpp"
 #include "workfile/maps.hpp"
 #include "workfile/survey.hpp"
@@ -56,6 +57,9 @@ public:
     Bar at(std::uint64_t number) const;
     Bar holding32(std::uint64_t time32) const;
     Bar holdingDiv(std::uint64_t position) const;
+    // The first measure of the meter run that holds a time, and the run's end (the next run's start, or the largest
+    // time).
+    const Bar& runHolding32(std::uint64_t time32, std::uint64_t& end32) const;
 
 private:
     std::vector<Bar> runs_;  // the first measure of each meter
@@ -67,7 +71,7 @@ inline constexpr std::size_t kOctaves = 10;
 
 // Texts kept one after another, each padded to whole chunks, so that a
 // text is copied chunk by chunk without a call.
-inline constexpr std::size_t kChunk = 32;
+inline constexpr std::size_t kChunk = 64;
 
 struct Fragment {
     std::uint32_t at;
@@ -92,6 +96,28 @@ private:
     std::vector<char> bytes_;
 };
 
+// Sums kept by a quarter's key (measure x 1024 + quarter, never 0), in open
+// addressing: a table of a power of two slots, at most half of them taken,
+// that keeps its storage from part to part.
+class QuarterSums {
+public:
+    void clear();
+    void add(std::uint64_t key, std::int64_t value);
+    // The sum of the key, 0 for a key never added to.
+    std::int64_t sumOf(std::uint64_t key) const;
+
+private:
+    struct Slot {
+        std::uint64_t key;  // 0 for a free slot
+        std::int64_t sum;
+    };
+    std::size_t slotOf(std::uint64_t key) const;
+    void grow();
+
+    std::vector<Slot> slots_;
+    std::size_t taken_ = 0;
+};
+
 // A note of a part, quantized, in divisions from the start of the song.
 struct Note {
     std::uint64_t start;
@@ -99,28 +125,43 @@ struct Note {
     std::uint8_t key;
 };
 
-// A chord of one voice: its keys, the notes that joined it counted.
+// A chord of one voice; its keys are a run of the voice's keys.
 struct Chord {
     std::uint64_t start;
     std::uint64_t end;
+    std::uint32_t firstKey;
+    std::uint32_t keyCount;
+};
+
+// One voice's chords in time order, and their keys one chord after another,
+// so that a chord takes no storage of its own: only the last chord of a
+// voice gains keys.
+struct Voice {
+    std::vector<Chord> chords;
     std::vector<std::uint8_t> keys;
+
+    std::span<const std::uint8_t> keysOf(const Chord& chord) const
+    {
+        return {keys.data() + chord.firstKey, chord.keyCount};
+    }
+    void clear() { chords.clear(), keys.clear(); }
 };
 
 inline constexpr int kVoicesPerStaff = 4;
+using StaffVoices = std::array<Voice, kVoicesPerStaff>;
 
 // The part being made: its raw notes, then its grid, notes and voices.
 struct Part {
     std::size_t row = 0;
     std::vector<workfile::st_event_20> events;  // its notes as read
-    std::unordered_map<std::uint64_t, std::uint8_t>
-        grids;  // points of a quarter (measure x 1024 + quarter), 4 when absent
+    QuarterSums balance;                        // by quarter: the sixteenths' distance to its points less the triplets'
     std::vector<Note> notes;
     bool drums = false;
     int staves = 1;
-    bool bassClef = false;                                                // of a single staff
-    std::vector<std::array<std::vector<Chord>, kVoicesPerStaff>> voices;  // by staff
-    Arena instrumentTexts;                                                // of a drum part
-    std::array<Fragment, kKeys> instruments;                              // "<instrument .../>" by key
+    bool bassClef = false;                    // of a single staff
+    std::array<StaffVoices, 2> voices;        // by staff: the second of a part of two staves
+    Arena instrumentTexts;                    // of a drum part
+    std::array<Fragment, kKeys> instruments;  // "<instrument .../>" by key
 };
 
 // A written note or rest: a part of a chord (or of a rest) within a measure.
@@ -146,34 +187,62 @@ struct Pitch {
 // Room a note's text takes at most, with the chunks copied past its end.
 inline constexpr std::size_t kNoteRoom = 1024;
 
-// The pieces of a note's text that a few facts choose, made once: a written
-// note is then a handful of copies.
+inline constexpr std::size_t kVoiceNumbers = std::size_t{2} * kVoicesPerStaff + 1;  // 1 to 8, by staff
+inline constexpr std::size_t kValues = 2 * kTypes;                                  // type x 2 + dot
+inline constexpr std::size_t kAccidentals = 4;                                      // none, flat, natural, sharp
+// A note's ties: stop x 2 + start.
+inline constexpr std::size_t kTies = 4;
+// What follows the accidental: by triplet, staff (0 for a part of one staff)
+// and the notations' bits (tie stop 8, tie start 4, tuplet start 2, tuplet stop 1).
+inline constexpr std::size_t kEnds = std::size_t{2} * 3 * 16;
+
+// The texts of a note, made once for the score's key, in the few pieces
+// that its facts choose: a written note is then four or five copies and its
+// duration's digits.
+//   head:      "<note>", "<chord/>", the pitch (or unpitched) and "<duration>"
+//   after:     "</duration>", the ties, the voice, the type and its dot
+//   tail:      the accidental, the time modification, the staff, the notations and "</note>"
+// A drum note takes its instrument between the ties and the voice, so its
+// "after" comes in two: `tied` and `voiced`.
 struct Texts {
     Arena arena;
-    std::array<Pitch, kKeys> pitch;                                    // by key, in the score's key
-    std::array<Fragment, kKeys> pitched;                               // "<pitch>...</pitch>" by key
-    std::array<Fragment, kKeys> unpitched;                             // "<unpitched>...</unpitched>" by key
-    std::array<Fragment, 2> noteStart;                                 // "<note>", "<note><chord/>"
-    Fragment restStart;                                                // "<note><rest/>"
-    Fragment noteDuration;                                             // "<duration>"
-    std::array<Fragment, 4> durationEnd;                               // "</duration>" and the ties: stop x 2 + start
-    std::array<Fragment, std::size_t{2} * kVoicesPerStaff + 1> voice;  // "<voice>n</voice>" by voice number
-    std::array<Fragment, 2 * kTypes> type;  // "<type>...</type>" and "<dot/>": type x 2 + dot
-    std::array<Fragment, 4> accidental;     // none, flat, natural, sharp
-    // Time modification, staff, notations and "</note>": by triplet, staff
-    // (0 for a part of one staff) and the notations' bits (tie stop 8, tie
-    // start 4, tuplet start 2, tuplet stop 1).
-    std::array<Fragment, std::size_t{2} * 3 * 16> tail;
+    std::array<Pitch, kKeys> pitch;  // by key, in the score's key
+    std::array<Fragment, std::size_t{2} * 2 * kKeys> heads;
+    Fragment restHead;  // "<note><rest/><duration>"
+    std::array<Fragment, kTies * kVoiceNumbers * kValues> afters;
+    std::array<Fragment, kTies> tied;
+    std::array<Fragment, kVoiceNumbers * kValues> voiced;
+    std::array<Fragment, kVoiceNumbers> voice;  // "<voice>n</voice>"
+    std::array<Fragment, kAccidentals * kEnds> tails;
     std::array<int, kOctaves * keysig::kLetterCount> keyAlters;  // what the key signature gives
+
+    static std::size_t headAt(bool unpitched, bool chord, std::size_t key)
+    {
+        return (std::size_t{unpitched} * 2 + std::size_t{chord}) * kKeys + key;
+    }
+    static std::size_t afterAt(std::size_t ties, std::size_t voice, std::size_t value)
+    {
+        return (ties * kVoiceNumbers + voice) * kValues + value;
+    }
+    static std::size_t voicedAt(std::size_t voice, std::size_t value) { return voice * kValues + value; }
+    static std::size_t tailAt(std::size_t accidental, std::size_t end) { return accidental * kEnds + end; }
 };
 
 // What one staff's measure is made of, kept from measure to measure.
 struct StaffWork {
     std::array<std::vector<Piece>, kVoicesPerStaff> pieces;
-    // The accidental of each note of the pieces, in writing order: 0 none, else alter + 2.
+    // The accidental of each note that begins in the measure, in writing order: 0 none, else alter + 2.
     std::array<std::vector<std::uint8_t>, kVoicesPerStaff> accidentals;
     std::vector<char> tripletQuarter;  // of the voice being cut
-    std::vector<std::uint64_t> bounds;
+};
+
+// The binary written values that the score's divisions can hold: the whole
+// note (four quarters) first, each the half of the one before, down to the
+// first of an odd length, which every one of them is a multiple of.
+struct BinaryValues {
+    explicit BinaryValues(std::uint64_t divisions);
+    std::array<std::uint64_t, 64> length{};
+    std::size_t last = 0;  // the odd one
 };
 
 struct Score {
@@ -182,6 +251,7 @@ struct Score {
     common::Conversion& conversion;  // the work file (source) and the score (target)
     Settings settings;
     std::uint64_t divisions;  // per quarter note
+    BinaryValues values{divisions};
     workfile::Survey survey;
     workfile::TrackCursor cursor{survey};
     common::OutFile out;
@@ -238,7 +308,18 @@ inline void put(common::OutFile& out, std::string_view text)
 }
 inline constexpr std::size_t kDigits = 20;  // of the largest number
 void putNumber(common::OutFile& out, std::uint64_t n);
-// A number's digits at `to`; returns their end.
-unsigned char* writeNumber(unsigned char* to, std::uint64_t n);
+// The digits of a number of more than eight at `to`; returns their end.
+unsigned char* writeLongNumber(unsigned char* to, std::uint64_t n);
+// A number's digits at `to`, writing up to kDigits bytes; returns their end.
+// The score's numbers are mostly durations of a few digits: those come from
+// the tables of digit pairs in place.
+inline unsigned char* writeNumber(unsigned char* to, std::uint64_t n)
+{
+    constexpr std::uint64_t kEightDigits = 100'000'000;
+    if (n >= kEightDigits)
+        return writeLongNumber(to, n);
+    char* at = reinterpret_cast<char*>(to);
+    return to + (common::decimal_digits::upTo8(at, static_cast<std::uint32_t>(n)) - at);
+}
 
 }  // namespace wrkxml

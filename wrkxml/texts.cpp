@@ -46,7 +46,7 @@ std::string unpitchedText(const Pitch& p)
     return o + "</display-step><display-octave>" + std::to_string(p.octave) + "</display-octave></unpitched>";
 }
 
-std::string tailText(bool triplet, int staff, unsigned bits)
+std::string endText(bool triplet, int staff, unsigned bits)
 {
     std::string o;
     if (triplet)
@@ -68,6 +68,26 @@ std::string tailText(bool triplet, int staff, unsigned bits)
     return o + "</note>\n";
 }
 
+std::string tiedText(std::size_t ties)
+{
+    return std::string("</duration>") + (ties & 2 ? "<tie type=\"stop\"/>" : "") +
+           (ties & 1 ? "<tie type=\"start\"/>" : "");
+}
+
+std::string voiceText(std::size_t voice)
+{
+    return "<voice>" + std::to_string(voice) + "</voice>";
+}
+
+// The voice, the type and its dot.
+std::string voicedText(std::size_t voice, std::size_t value)
+{
+    return voiceText(voice) + "<type>" + std::string(kTypeNames[value / 2]) + "</type>" + (value % 2 ? "<dot/>" : "");
+}
+
+constexpr std::string_view kAccidentalTexts[kAccidentals] = {
+    "", "<accidental>flat</accidental>", "<accidental>natural</accidental>", "<accidental>sharp</accidental>"};
+
 }  // namespace
 
 Fragment Arena::add(std::string_view text)
@@ -85,26 +105,28 @@ void makeTexts(Score& score)
     const int keyIndex = keyIndexOf(score);
     for (std::size_t key = 0; key < kKeys; ++key) {
         t.pitch[key] = spell(keyIndex, key);
-        t.pitched[key] = a.add(pitchedText(t.pitch[key]));
-        t.unpitched[key] = a.add(unpitchedText(spell(0, key)));
+        const std::string sounds[] = {pitchedText(t.pitch[key]), unpitchedText(spell(0, key))};
+        for (bool unpitched : {false, true})
+            for (bool chord : {false, true})
+                t.heads[Texts::headAt(unpitched, chord, key)] =
+                    a.add((chord ? "<note><chord/>" : "<note>") + sounds[unpitched] + "<duration>");
     }
-    t.noteStart = {a.add("<note>"), a.add("<note><chord/>")};
-    t.restStart = a.add("<note><rest/>");
-    t.noteDuration = a.add("<duration>");
-    for (unsigned ties = 0; ties < 4; ++ties)
-        t.durationEnd[ties] = a.add(std::string("</duration>") + (ties & 2 ? "<tie type=\"stop\"/>" : "") +
-                                    (ties & 1 ? "<tie type=\"start\"/>" : ""));
-    for (std::size_t v = 0; v < t.voice.size(); ++v)
-        t.voice[v] = a.add("<voice>" + std::to_string(v) + "</voice>");
-    for (std::size_t type = 0; type < kTypes; ++type) {
-        std::string text = "<type>" + std::string(kTypeNames[type]) + "</type>";
-        t.type[2 * type] = a.add(text);
-        t.type[2 * type + 1] = a.add(text + "<dot/>");
+    t.restHead = a.add("<note><rest/><duration>");
+    for (std::size_t voice = 0; voice < kVoiceNumbers; ++voice) {
+        t.voice[voice] = a.add(voiceText(voice));
+        for (std::size_t value = 0; value < kValues; ++value) {
+            t.voiced[Texts::voicedAt(voice, value)] = a.add(voicedText(voice, value));
+            for (std::size_t ties = 0; ties < kTies; ++ties)
+                t.afters[Texts::afterAt(ties, voice, value)] = a.add(tiedText(ties) + voicedText(voice, value));
+        }
     }
-    t.accidental = {a.add(""), a.add("<accidental>flat</accidental>"), a.add("<accidental>natural</accidental>"),
-                    a.add("<accidental>sharp</accidental>")};
-    for (unsigned k = 0; k < t.tail.size(); ++k)
-        t.tail[k] = a.add(tailText(k / 48 != 0, static_cast<int>(k / 16 % 3), k % 16));
+    for (std::size_t ties = 0; ties < kTies; ++ties)
+        t.tied[ties] = a.add(tiedText(ties));
+    for (std::size_t accidental = 0; accidental < kAccidentals; ++accidental)
+        for (unsigned end = 0; end < kEnds; ++end)
+            t.tails[Texts::tailAt(accidental, end)] =
+                a.add(std::string(kAccidentalTexts[accidental]) +
+                      endText(end / 48 != 0, static_cast<int>(end / 16 % 3), end % 16));
     for (std::size_t octave = 0; octave < kOctaves; ++octave)
         for (int letter = 0; letter < keysig::kLetterCount; ++letter)
             t.keyAlters[octave * keysig::kLetterCount + static_cast<std::size_t>(letter)] =
@@ -117,7 +139,7 @@ void putNumber(common::OutFile& out, std::uint64_t n)
     out.advance(static_cast<std::size_t>(writeNumber(at, n) - at));
 }
 
-unsigned char* writeNumber(unsigned char* to, std::uint64_t n)
+unsigned char* writeLongNumber(unsigned char* to, std::uint64_t n)
 {
     char* at = reinterpret_cast<char*>(to);
     return to + (std::to_chars(at, at + kDigits, n).ptr - at);

@@ -19,9 +19,17 @@ constexpr std::uint8_t kMiddleC = 60;
 constexpr std::uint8_t kTrebleLowest = 55;  // G3
 constexpr std::uint8_t kBassHighest = 67;   // G4
 
-bool holds(const Chord& chord, std::uint8_t key)
+bool holds(const Voice& voice, const Chord& chord, std::uint8_t key)
 {
-    return std::find(chord.keys.begin(), chord.keys.end(), key) != chord.keys.end();
+    std::span<const std::uint8_t> keys = voice.keysOf(chord);
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// A key added to the voice's last chord.
+void joinLast(Voice& voice, std::uint8_t key)
+{
+    voice.keys.push_back(key);
+    ++voice.chords.back().keyCount;
 }
 
 void chooseStaves(Part& part)
@@ -46,25 +54,33 @@ void chooseStaves(Part& part)
         part.staves = 2;
 }
 
-void placeNote(Score& score, std::array<std::vector<Chord>, kVoicesPerStaff>& voices, const Note& note)
+// Where the last chord of each voice of a staff begins and ends, kept beside
+// the voices as placing a note looks at nothing else: an empty voice begins
+// at no note's start and ends at 0.
+struct LastChords {
+    std::array<std::uint64_t, kVoicesPerStaff> start;
+    std::array<std::uint64_t, kVoicesPerStaff> end;
+    LastChords() { start.fill(UINT64_MAX), end.fill(0); }
+};
+
+void placeNote(Score& score, StaffVoices& voices, LastChords& last, const Note& note)
 {
-    for (auto& voice : voices)
-        if (!voice.empty() && voice.back().start == note.start && voice.back().end == note.end &&
-            !holds(voice.back(), note.key)) {
-            voice.back().keys.push_back(note.key);
-            return;
+    for (std::size_t v = 0; v < kVoicesPerStaff; ++v)
+        if (last.start[v] == note.start && last.end[v] == note.end &&
+            !holds(voices[v], voices[v].chords.back(), note.key))
+            return joinLast(voices[v], note.key);
+    for (std::size_t v = 0; v < kVoicesPerStaff; ++v)
+        if (last.end[v] <= note.start) {
+            Voice& voice = voices[v];
+            voice.chords.push_back({note.start, note.end, static_cast<std::uint32_t>(voice.keys.size()), 0});
+            last.start[v] = note.start, last.end[v] = note.end;
+            return joinLast(voice, note.key);
         }
-    for (auto& voice : voices)
-        if (voice.empty() || voice.back().end <= note.start) {
-            voice.push_back({note.start, note.end, {note.key}});
-            return;
-        }
-    auto latest = std::max_element(voices.begin(), voices.end(),
-                                   [](const auto& a, const auto& b) { return a.back().start < b.back().start; });
-    Chord& chord = latest->back();
-    if (holds(chord, note.key))
+    Voice& latest =
+        voices[static_cast<std::size_t>(std::max_element(last.start.begin(), last.start.end()) - last.start.begin())];
+    if (holds(latest, latest.chords.back(), note.key))
         return score.losses.add(Loss::KeyTwice);
-    chord.keys.push_back(note.key);
+    joinLast(latest, note.key);
     score.losses.add(Loss::JoinedChord);
 }
 
@@ -73,15 +89,22 @@ void placeNote(Score& score, std::array<std::vector<Chord>, kVoicesPerStaff>& vo
 void arrangePart(Score& score, Part& part)
 {
     chooseStaves(part);
-    part.voices.assign(static_cast<std::size_t>(part.staves), {});
+    // The voices keep their storage from part to part.
+    for (StaffVoices& staff : part.voices)
+        for (Voice& voice : staff)
+            voice.clear();
+    std::array<LastChords, 2> last;
     for (const Note& note : part.notes) {
         std::size_t staff = part.staves == 2 && note.key < kMiddleC ? 1 : 0;
-        placeNote(score, part.voices[staff], note);
+        placeNote(score, part.voices[staff], last[staff], note);
     }
-    for (auto& staff : part.voices)
-        for (auto& voice : staff)
-            for (Chord& chord : voice)
-                std::sort(chord.keys.begin(), chord.keys.end());
+    for (StaffVoices& staff : part.voices)
+        for (Voice& voice : staff)
+            for (const Chord& chord : voice.chords)
+                if (chord.keyCount > 1) {
+                    auto keys = voice.keys.begin() + chord.firstKey;
+                    std::sort(keys, keys + chord.keyCount);
+                }
 }
 
 }  // namespace wrkxml
