@@ -72,30 +72,36 @@ inline char* eight(char* p, std::uint32_t v)
 {
     return four(four(p, v / 10000), v % 10000);
 }
-// As many digits as v needs, v < 10000 and v < 100000000.
+// As many digits as v needs, v < 1000, v < 10000 and v < 100000000.
+inline char* upTo3(char* p, std::uint32_t v)
+{
+    std::memcpy(p, kBelow1000[v].data(), 4);
+    return p + kBelow1000[v][3];
+}
 inline char* upTo4(char* p, std::uint32_t v)
 {
-    if (v < 1000) {
-        std::memcpy(p, kBelow1000[v].data(), 4);
-        return p + kBelow1000[v][3];
-    }
-    return four(p, v);
+    return v < 1000 ? upTo3(p, v) : four(p, v);
 }
 inline char* upTo8(char* p, std::uint32_t v)
 {
     return v < 10000 ? upTo4(p, v) : four(upTo4(p, v / 10000), v % 10000);
 }
 
-// The digits of any number; the writers that TextOut uses.
+// The digits of any number; the writers that TextOut uses. Most numbers
+// written are below 1000, so those are told apart first.
 inline char* write(char* p, std::uint32_t v)
 {
     constexpr std::uint32_t kEightDigits = 100000000;
+    if (v < 1000)
+        return upTo3(p, v);
     return v < kEightDigits ? upTo8(p, v) : eight(upTo4(p, v / kEightDigits), v % kEightDigits);
 }
 
 inline char* write(char* p, std::uint64_t v)
 {
     constexpr std::uint64_t kEightDigits = 100000000;
+    if (v < 1000)
+        return upTo3(p, static_cast<std::uint32_t>(v));
     if (v <= UINT32_MAX)
         return write(p, static_cast<std::uint32_t>(v));
     auto low = static_cast<std::uint32_t>(v % kEightDigits);
@@ -157,7 +163,7 @@ public:
     // comes next.
     char* writeTo(char* p, bool crlf) const
     {
-        if (crlf && lineFeed_) {
+        if (lineFeed_ && crlf) {
             for (char c : view()) {
                 if (c == '\n')
                     *p++ = '\r';

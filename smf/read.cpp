@@ -154,6 +154,7 @@ class ChunkBytes {
 public:
     ChunkBytes(MidiReading& r, MidiHooks& h) : r_(r), h_(h) {}
     Byte get() { return egetc(r_, h_); }
+    std::uint64_t taken() const { return smf::taken(r_); }
 
 private:
     MidiReading& r_;
@@ -178,6 +179,20 @@ public:
             return fromNextBlock();
         return *next_++;
     }
+    // The next byte, which the block is known to hold (see startsShortEvent).
+    Byte take() { return *next_++; }
+    // Whether an event of the chunk begins here with a delta time of at most
+    // four bytes, and the block holds its delta time, its status and two data
+    // bytes: a channel message's bytes all, which can then be taken without a
+    // test for the block's end. Whatever else an event holds is read through
+    // the reading.
+    bool startsShortEvent() const
+    {
+        if (next_ >= shortEnd_)
+            return false;
+        // The delta time ends at the first byte with its top bit clear.
+        return next_[0] < 0x80 || next_[1] < 0x80 || next_[2] < 0x80 || next_[3] < 0x80;
+    }
     // Bytes taken from the input so far, as taken() of a settled reading.
     std::uint64_t taken() const { return r_.blockEndOffset - static_cast<std::uint64_t>(end_ - next_); }
     // inChunk() of a settled reading: taken() < chunkEnd, counted from the block's end.
@@ -189,9 +204,18 @@ public:
         end_ = r_.blockEnd;
         // Offsets stay far below 2^63, so the difference is a small signed number.
         chunkEndPastBlock_ = static_cast<std::int64_t>(r_.chunkEnd - r_.blockEndOffset);
+        // Short events begin before the chunk's end and at least
+        // kLongestShortEvent bytes before the block's, so that one test sees
+        // to both; the bound stays within the block.
+        std::ptrdiff_t left = end_ - next_;
+        std::int64_t room = std::min<std::int64_t>(left - (kLongestShortEvent - 1), chunkEndPastBlock_ + left);
+        shortEnd_ = next_ + std::max<std::int64_t>(room, 0);
     }
 
 private:
+    // A delta time of four bytes, a status and two data bytes.
+    static constexpr std::ptrdiff_t kLongestShortEvent = 4 + 3;
+
     Byte fromNextBlock()
     {
         settle();
@@ -205,6 +229,7 @@ private:
     const Byte* next_ = nullptr;
     const Byte* end_ = nullptr;
     std::int64_t chunkEndPastBlock_ = 0;
+    const Byte* shortEnd_ = nullptr;
 };
 
 // Seven bits a byte, high groups first, until a byte with its top bit clear;
@@ -412,35 +437,66 @@ void readEscape(MidiReading& r, MidiHooks& h)
     mferror(r, h, MidiError::UnexpectedByte, std::string("unexpected byte: 0x").append(digits, 2));
 }
 
+// How readEvent takes the bytes of an event from the track: each with a test
+// for the block's end, or without one where the block holds them all.
+struct Tested {
+    TrackBytes& in;
+    Byte get() { return in.get(); }
+    std::uint64_t taken() const { return in.taken(); }
+};
+struct Untested {
+    TrackBytes& in;
+    Byte get() { return in.take(); }
+    std::uint64_t taken() const { return in.taken(); }
+};
+
+// The delta time of an event, which moves the time on, and its first byte,
+// where the event begins.
+template <typename Bytes>
+Byte readEventStart(MidiReading& r, Bytes& bytes)
+{
+    r.Mf_currentTime += readVarinum(bytes);
+    r.itemStart = bytes.taken();
+    return bytes.get();
+}
+
+// The events that follow a sysex message left open: escapes that continue
+// it, up to the one that ends it or the end of the track; another event fails.
+void readContinuations(MidiReading& r, MidiHooks& h)
+{
+    ChunkBytes bytes(r, h);
+    while (r.sysexOpen && inChunk(r)) {
+        Byte c = readEventStart(r, bytes);
+        if (c != kEscape)
+            mferror(r, h, MidiError::SysexNotContinued, "didn't find expected continuation of a sysex");
+        r.runningStatus = c;
+        readEscape(r, h);
+    }
+}
+
+// An event, while no sysex message is open.
+template <typename Taking>
 void readEvent(MidiReading& r, MidiHooks& h, TrackBytes& in)
 {
-    r.Mf_currentTime += readVarinum(in);
-    r.itemStart = in.taken();
-    Byte c = in.get();
-    if (r.sysexOpen && c != kEscape) {
-        in.settle();
-        mferror(r, h, MidiError::SysexNotContinued, "didn't find expected continuation of a sysex");
-    }
-
-    bool running = false;
-    if (c & 0x80) {
+    Taking bytes{in};
+    Byte c = readEventStart(r, bytes);
+    // A data byte where a status byte may stand runs on with the status before it.
+    bool running = (c & 0x80) == 0;
+    if (!running)
         r.runningStatus = c;
-    } else if (r.runningStatus == 0) {
-        in.settle();
-        mferror(r, h, MidiError::NoRunningStatus, "unexpected running status");
-    } else {
-        running = true;
-    }
 
+    // Status 0, there before any status byte, begins no channel message.
     const ChannelKind& kind = kStatusKinds[r.runningStatus];
     if (kind.dataBytes > 0) {
-        Byte first = running ? c : in.get();
-        Byte second = kind.dataBytes == 2 ? in.get() : 0;
+        Byte first = running ? c : bytes.get();
+        Byte second = kind.dataBytes == 2 ? bytes.get() : 0;
         in.settle();
         kind.report(h, r.runningStatus & 0x0F, first, second);
         return;
     }
     in.settle();
+    if (running && r.runningStatus == 0)
+        mferror(r, h, MidiError::NoRunningStatus, "unexpected running status");
     switch (c) {
     case kMeta:
         readMeta(r, h);
@@ -454,6 +510,7 @@ void readEvent(MidiReading& r, MidiHooks& h, TrackBytes& in)
     default:
         unexpectedByte(r, h, c);
     }
+    readContinuations(r, h);
     in.resume();
 }
 
@@ -477,8 +534,14 @@ void readTrack(MidiReading& r, MidiHooks& h)
     r.sysexOpen = false;
     h.Mf_onTrackStart();
     TrackBytes in(r, h);
-    while (in.inChunk())
-        readEvent(r, h, in);
+    for (;;) {
+        if (in.startsShortEvent())
+            readEvent<Untested>(r, h, in);
+        else if (in.inChunk())
+            readEvent<Tested>(r, h, in);
+        else
+            break;
+    }
     h.Mf_onTrackEnd();
 }
 

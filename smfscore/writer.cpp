@@ -49,9 +49,9 @@ Units scaleWith(const ScoreWriter& w, std::uint32_t ticks, std::uint32_t& remain
 
 void namePitches(ScoreWriter& w)
 {
+    static_assert(score::kHighestNamedPitch < kPitches, "every named pitch is a data byte");
     for (int pitch = score::kLowestNamedPitch; pitch <= score::kHighestNamedPitch; ++pitch)
-        w.pitchNames[static_cast<std::size_t>(pitch - score::kLowestNamedPitch)] =
-            ShortText(score::pitchNameOf(pitch, w.alteredLetter)->view());
+        w.pitchNames[static_cast<std::size_t>(pitch)] = ShortText(score::pitchNameOf(pitch, w.alteredLetter)->view());
 }
 
 void keyWritten(ScoreWriter& w, int key)
@@ -353,14 +353,18 @@ ShortText namedTimeText(Units value)
 
 ScoreWriter::ScoreWriter(const Settings& s) : settings(s), out(common::out())
 {
+    for (std::size_t pitch = 0; pitch < pitchNames.size(); ++pitch)
+        pitchNames[pitch] = ShortText::decimal(pitch);
     namePitches(*this);
 }
 
-ShortText pitchName(const ScoreWriter& w, std::int16_t pitch)
+const ShortText& pitchName(ScoreWriter& w, std::int16_t pitch)
 {
-    if (pitch < score::kLowestNamedPitch || pitch > score::kHighestNamedPitch)
-        return ShortText::decimal(pitch);
-    return w.pitchNames[static_cast<std::size_t>(pitch - score::kLowestNamedPitch)];
+    // A negative value is a large unsigned one.
+    if (static_cast<std::uint16_t>(pitch) < kPitches)
+        return w.pitchNames[static_cast<std::size_t>(pitch)];
+    w.otherPitchName = ShortText::decimal(pitch);
+    return w.otherPitchName;
 }
 
 std::int16_t tempoToBpm(std::uint32_t microsecondsPerQuarter)

@@ -54,9 +54,13 @@ struct ScoreWriter {
     // compiler reads plain letters in that key, for every later voice too, so
     // pitches on those letters get an explicit natural.
     score::AlteredLetters alteredLetter = {};
-    // The name of every named pitch as those letters have it, made again at
-    // each key statement rather than for every note.
-    std::array<ShortText, score::kHighestNamedPitch - score::kLowestNamedPitch + 1> pitchNames;
+    // The name of every pitch that a data byte gives, which a note's
+    // statement copies from here: the named pitches as those letters have
+    // them, made again at each key statement rather than for every note, and
+    // the others as numbers.
+    std::array<ShortText, kPitches> pitchNames;
+    // A pitch that no data byte gives, as a number, made when it is asked for.
+    ShortText otherPitchName;
 
     // For each note start, the record that ends it (kNoEvent when none). The
     // backward pass that finds them keeps the nearest following end of every
@@ -95,7 +99,7 @@ inline TimeText timeText(const Settings& settings, Units value)
     return {settings.durationNames, value};
 }
 // A key number as a pitch name (C as middle C), or as a number outside 24 to 108.
-ShortText pitchName(const ScoreWriter& w, std::int16_t pitch);
+const ShortText& pitchName(ScoreWriter& w, std::int16_t pitch);
 // Beats per minute of a tempo in microseconds per quarter note, rounded
 // (halves up), at most 32767.
 std::int16_t tempoToBpm(std::uint32_t microsecondsPerQuarter);

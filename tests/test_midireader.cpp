@@ -57,6 +57,8 @@ public:
         return {at, n};
     }
     std::size_t blockSize = 0;
+    // Whether each event's line also gives where the reading says it began.
+    bool withOffsets = false;
 
     // The message ends the log; the reading stops there.
     void Mf_onError(std::string_view message) override { calls += "error: " + std::string(message); }
@@ -123,13 +125,23 @@ private:
         calls += '\n';
     }
 
-    std::string timed(const std::string& line) const { return line + " @" + std::to_string(reading.Mf_currentTime); }
+    std::string timed(const std::string& line) const
+    {
+        std::string at = withOffsets ? " at " + std::to_string(reading.itemStart) : "";
+        return line + " @" + std::to_string(reading.Mf_currentTime) + at;
+    }
 };
 
+// The log of a reading a byte at a time. The same file given in one block,
+// where the reader takes events whole, must give the same log.
 std::string readWith(const std::string& bytes, MidiSettings settings = {})
 {
     Recorder recorder(bytes, settings);
     Mf_read(recorder.reading, recorder);
+    Recorder whole(bytes, settings);
+    whole.blockSize = bytes.size() + 1;
+    Mf_read(whole.reading, whole);
+    EXPECT_EQ(whole.calls, recorder.calls) << "in one block";
     return recorder.calls;
 }
 
@@ -493,6 +505,29 @@ TEST(MidiReader, EventErrors)
     });
 }
 
+// During each hook the reading says where its event began: at the status
+// byte, or at the first data byte under running status.
+TEST(MidiReader, EachEventsStartDuringItsHook)
+{
+    // The header takes bytes 0 to 13, the track's identifier and length 14 to 21.
+    std::string file = oneTrack(Track()
+                                    .event(0, {0x90, 60, 64})
+                                    .event(0x80, {62, 64})
+                                    .meta(0, 0x01, "ab")
+                                    .event(0, {0xC0, 5})
+                                    .sysex(0, 0xF0, bytes({1, 0xF7})));
+    const std::string expected = "header 0 1 96\nstart\non 0 60 64 @0 at 23\non 0 62 64 @128 at 28\n"
+                                 "text 1 2: 61 62 @128 at 31\npc 0 5 @128 at 37\n"
+                                 "sysex 3: f0 01 f7 @128 at 40\nend @128 at 40\n";
+    for (std::size_t size : {0u, 100000u}) {
+        Recorder recorder(file);
+        recorder.blockSize = size;
+        recorder.withOffsets = true;
+        Mf_read(recorder.reading, recorder);
+        EXPECT_EQ(recorder.calls, expected) << "blocks of " << size;
+    }
+}
+
 // The input may come in blocks of any size: the reading makes the same calls,
 // and stops at the same place, as one given a byte at a time, also where an
 // event, its delta time or a payload spans the edge of a block.
@@ -526,16 +561,29 @@ TEST(MidiReader, BlocksOfAnySizeReadAsSingleBytes)
          oneTrack(Track().sysex(0, 0xF0, bytes({0x43})).event(0, {0x90, 60, 64})), apart},
         {"a cut file", oneTrack(mixed).substr(0, 60), {}},
         {"a cut delta time", oneTrack(Track().raw(bytes({0, 0x90, 60, 64, 0x81}))), {}},
+        {"delta times of four bytes and of more",
+         oneTrack(Track()
+                      .event(0x0FFFFFFF, {0x90, 60, 64})
+                      .raw(bytes({0x81, 0x80, 0x80, 0x80, 0x00, 62, 64}))
+                      .event(0x0FFFFFFF, {0xC0, 1})
+                      .raw(bytes({0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 2}))
+                      .endOfTrack()),
+         {}},
+        {"a track whose length ends it amid its events",
+         midiHeader(1, 2, 96) + chunkWithLength("MTrk", 5, bytes({0, 0x90, 60, 64, 1, 61, 64, 0, 62, 64})),
+         {}},
         {"a data byte before any status", oneTrack(Track().event(0x81, {0x40, 0x40})), {}},
         {"a status that begins no event", oneTrack(Track().event(0, {0x90, 60, 64}).event(0x100, {0xF4})), {}},
         {"a track past the input's length", oneTrack(mixed), withLength(oneTrack(mixed).size() - 1)},
     };
     for (const auto& c : cases) {
         Recorder single(c.file, c.settings);
+        single.withOffsets = true;
         bool read = Mf_read(single.reading, single);
-        for (std::size_t size : {1u, 2u, 3u, 5u, 7u, 64u, 100000u}) {
+        for (std::size_t size : {1u, 2u, 3u, 5u, 7u, 8u, 64u, 100000u}) {
             Recorder blocks(c.file, c.settings);
             blocks.blockSize = size;
+            blocks.withOffsets = true;
             EXPECT_EQ(Mf_read(blocks.reading, blocks), read) << c.what << ", blocks of " << size;
             EXPECT_EQ(blocks.calls, single.calls) << c.what << ", blocks of " << size;
             EXPECT_EQ(blocks.reading.failure.offset, single.reading.failure.offset) << c.what << ", blocks of " << size;
