@@ -146,19 +146,19 @@ void cutVoice(const Score& score, const Bar& bar, const std::vector<Chord>& chor
     pieces.clear();
     Cut c{score, bar, pieces, work.tripletQuarter};
     // A measure of the voice without triplets is cut in binary values alone, and has no tuplets to mark.
-    auto cut = [triplets](Cut& c, std::uint64_t a, std::uint64_t b, const Chord* chord) {
+    auto cut = [&](std::uint64_t a, std::uint64_t b, const Chord* chord) {
         return triplets ? cutPieces(c, a, b, chord) : binaryPieces(c, a, b, chord);
     };
     std::uint64_t at = start;
     for (std::size_t k = next; k < last; ++k) {
         std::uint64_t from = std::max(chords[k].start, start), to = std::min(chords[k].end, end);
         if (from > at)
-            cut(c, at, from, nullptr);
-        cut(c, from, to, &chords[k]);
+            cut(at, from, nullptr);
+        cut(from, to, &chords[k]);
         at = to;
     }
     if (at < end)
-        cut(c, at, end, nullptr);
+        cut(at, end, nullptr);
     if (triplets)
         markTuplets(score, bar, pieces);
 }
