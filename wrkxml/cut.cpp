@@ -92,11 +92,12 @@ void cutPieces(Cut& c, std::uint64_t a, std::uint64_t b, const Chord* chord)
     }
 }
 
-// A quarter holds triplets where a chord or rest of the voice begins or ends off its sixteenths.
+// A quarter holds triplets where a chord or rest of the voice begins or ends
+// off its sixteenths (without a grid the quarter has a whole number of them,
+// so such a point is off the quarters too).
 bool offSixteenths(const Score& score, const Bar& bar, std::uint64_t point)
 {
-    const std::uint64_t d = score.divisions, at = point - bar.startDiv;
-    return score.settings.grid == 0 && at % d != 0 && at % (d / 4) != 0;
+    return score.settings.grid == 0 && (point - bar.startDiv) % (score.divisions / 4) != 0;
 }
 
 void markTuplets(const Score& score, const Bar& bar, std::vector<Piece>& pieces)
@@ -145,17 +146,19 @@ void cutVoice(const Score& score, const Bar& bar, const std::vector<Chord>& chor
     pieces.clear();
     Cut c{score, bar, pieces, work.tripletQuarter};
     // A measure of the voice without triplets is cut in binary values alone, and has no tuplets to mark.
-    auto cut = triplets ? cutPieces : binaryPieces;
+    auto cut = [&](std::uint64_t a, std::uint64_t b, const Chord* chord) {
+        return triplets ? cutPieces(c, a, b, chord) : binaryPieces(c, a, b, chord);
+    };
     std::uint64_t at = start;
     for (std::size_t k = next; k < last; ++k) {
         std::uint64_t from = std::max(chords[k].start, start), to = std::min(chords[k].end, end);
         if (from > at)
-            cut(c, at, from, nullptr);
-        cut(c, from, to, &chords[k]);
+            cut(at, from, nullptr);
+        cut(from, to, &chords[k]);
         at = to;
     }
     if (at < end)
-        cut(c, at, end, nullptr);
+        cut(at, end, nullptr);
     if (triplets)
         markTuplets(score, bar, pieces);
 }

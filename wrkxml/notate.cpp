@@ -16,7 +16,8 @@ struct MeasureText {
     Score& score;
     const Part& part;
     const Bar& bar;
-    int staff;  // 0 to 1
+    int staff;             // 0 to 1
+    std::size_t staffEnd;  // the staff's part of a note's end: its number x 16, 0 in a part of one staff
 };
 
 bool hasNotesIn(const std::vector<Chord>& chords, std::size_t next, const Bar& bar)
@@ -76,8 +77,7 @@ void markAccidentals(const MeasureText& m, const std::size_t* next, StaffWork& w
 std::size_t endOf(const MeasureText& m, const Piece& p, unsigned ties)
 {
     unsigned bits = ties << 2 | (p.tupletStart ? 2u : 0u) | (p.tupletStop ? 1u : 0u);
-    std::size_t staff = m.part.staves > 1 ? static_cast<std::size_t>(m.staff) + 1 : 0;
-    return (p.triplet ? 48 : 0) + staff * 16 + bits;
+    return (p.triplet ? 48 : 0) + m.staffEnd + bits;
 }
 
 std::size_t valueOf(const Piece& p)
@@ -87,38 +87,35 @@ std::size_t valueOf(const Piece& p)
 
 void putRest(MeasureText& m, const Piece& p, std::size_t voice)
 {
-    const Texts& t = m.score.texts;
-    const Arena& a = t.arena;
+    Texts& t = m.score.texts;
     unsigned char* start = m.score.out.room(kNoteRoom);
-    unsigned char* o = writeNumber(a.copy(start, t.restHead), p.length);
-    o = a.copy(o, t.afters[Texts::afterAt(0, voice, valueOf(p))]);
-    o = a.copy(o, t.tails[Texts::tailAt(0, endOf(m, p, 0))]);
+    unsigned char* o = t.arena.copy(start, t.restHead);
+    o = t.writeFinish(o, Texts::finishAt(voice, valueOf(p), 0, endOf(m, p, 0)), p.length);
     m.score.out.advance(static_cast<std::size_t>(o - start));
 }
 
 // The notes of a chord piece; those that begin here (but a drum's) take their accidentals from `accidental` on.
 void putChord(MeasureText& m, const Voice& written, const Piece& p, std::size_t voice, const std::uint8_t*& accidental)
 {
-    const Texts& t = m.score.texts;
+    Texts& t = m.score.texts;
     const Arena& a = t.arena;
     const Chord& c = *p.chord;
     const bool drums = m.part.drums;
     const unsigned ties = (tiedFromBefore(p) ? 2u : 0u) | (p.position + p.length < c.end ? 1u : 0u);
-    const Fragment after = t.afters[Texts::afterAt(ties, voice, valueOf(p))];
     const std::size_t end = endOf(m, p, ties);
     const bool marked = !drums && !tiedFromBefore(p);
     bool chord = false;
     for (std::uint8_t key : written.keysOf(c)) {
         unsigned char* start = m.score.out.room(kNoteRoom);
-        unsigned char* o = writeNumber(a.copy(start, t.heads[Texts::headAt(drums, chord, key)]), p.length);
+        unsigned char* o = a.copy(start, t.heads[Texts::headAt(drums, chord, key)]);
         if (drums) {
-            o = a.copy(o, t.tied[ties]);
+            o = a.copy(writeNumber(o, p.length), t.tied[ties]);
             o = m.part.instrumentTexts.copy(o, m.part.instruments[key]);
             o = a.copy(o, t.voiced[Texts::voicedAt(voice, valueOf(p))]);
+            o = a.copy(o, t.tails[Texts::tailAt(0, end)]);
         } else {
-            o = a.copy(o, after);
+            o = t.writeFinish(o, Texts::finishAt(voice, valueOf(p), marked ? *accidental++ : 0, end), p.length);
         }
-        o = a.copy(o, t.tails[Texts::tailAt(marked ? *accidental++ : 0, end)]);
         m.score.out.advance(static_cast<std::size_t>(o - start));
         chord = true;
     }
@@ -159,6 +156,21 @@ void putSilentVoice(MeasureText& m, std::size_t voice, bool firstOfStaff)
     put(o, firstOfStaff ? "</note>\n" : "</forward>\n");
 }
 
+void putBackup(common::OutFile& out, Backup& backup, std::uint64_t length)
+{
+    if (backup.size == 0 || backup.length != length) {
+        constexpr std::string_view kOpen = "<backup><duration>", kClose = "</duration></backup>\n";
+        static_assert(kOpen.size() + kDigits + kClose.size() <= kChunk);
+        unsigned char* o = std::copy(kOpen.begin(), kOpen.end(), backup.text.data());
+        o = writeNumber(o, length);
+        o = std::copy(kClose.begin(), kClose.end(), o);
+        backup.size = static_cast<std::size_t>(o - backup.text.data());
+        backup.length = length;
+    }
+    std::memcpy(out.room(kChunk), backup.text.data(), kChunk);
+    out.advance(backup.size);
+}
+
 void putStaffMeasure(MeasureText& m, std::vector<std::size_t>& next, bool& first)
 {
     StaffWork& work = m.score.work;
@@ -175,11 +187,8 @@ void putStaffMeasure(MeasureText& m, std::vector<std::size_t>& next, bool& first
     for (std::size_t v = 0; v < kVoicesPerStaff; ++v) {
         if (v > 0 && voices[v].chords.empty())
             continue;
-        if (!first) {
-            put(m.score.out, "<backup><duration>");
-            putNumber(m.score.out, m.bar.lengthDiv);
-            put(m.score.out, "</duration></backup>\n");
-        }
+        if (!first)
+            putBackup(m.score.out, work.backup, m.bar.lengthDiv);
         first = false;
         std::size_t voice = static_cast<std::size_t>(m.staff) * kVoicesPerStaff + v + 1;
         if (sounding[v])
@@ -195,7 +204,8 @@ void putMeasureVoices(Score& score, const Part& part, const Bar& bar, std::vecto
 {
     bool first = true;
     for (int staff = 0; staff < part.staves; ++staff) {
-        MeasureText m{score, part, bar, staff};
+        std::size_t staffEnd = part.staves > 1 ? static_cast<std::size_t>(staff + 1) * 16 : 0;
+        MeasureText m{score, part, bar, staff, staffEnd};
         putStaffMeasure(m, next, first);
     }
 }

@@ -148,7 +148,7 @@ std::size_t QuarterSums::slotOf(std::uint64_t key) const
     // Fibonacci hashing: the high bits of the product spread keys that follow one another.
     constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15;
     const std::size_t mask = slots_.size() - 1;
-    std::size_t at = static_cast<std::size_t>((key * kGolden) >> (64 - std::countr_zero(slots_.size())));
+    std::size_t at = static_cast<std::size_t>((key * kGolden) >> shift_);
     while (slots_[at].key != key && slots_[at].key != 0)
         at = (at + 1) & mask;
     return at;
@@ -159,6 +159,7 @@ void QuarterSums::grow()
     constexpr std::size_t kFirstSize = 1024;
     std::vector<Slot> old(slots_.empty() ? kFirstSize : 2 * slots_.size(), Slot{0, 0});
     old.swap(slots_);
+    shift_ = 64 - std::countr_zero(slots_.size());
     for (const Slot& slot : old)
         if (slot.key != 0)
             slots_[slotOf(slot.key)] = slot;

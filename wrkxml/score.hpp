@@ -115,6 +115,7 @@ private:
     void grow();
 
     std::vector<Slot> slots_;
+    int shift_ = 64;  // of a key's hash to its slot: 64 less log2 of the slots
     std::size_t taken_ = 0;
 };
 
@@ -196,20 +197,35 @@ inline constexpr std::size_t kTies = 4;
 // and the notations' bits (tie stop 8, tie start 4, tuplet start 2, tuplet stop 1).
 inline constexpr std::size_t kEnds = std::size_t{2} * 3 * 16;
 
-// The texts of a note, made once for the score's key, in the few pieces
-// that its facts choose: a written note is then four or five copies and its
-// duration's digits.
+// The texts of a note, made for the score's key, in the few pieces that its
+// facts choose: a written note is then three copies and its duration's
+// digits (a drum note five).
 //   head:      "<note>", "<chord/>", the pitch (or unpitched) and "<duration>"
-//   after:     "</duration>", the ties, the voice, the type and its dot
-//   tail:      the accidental, the time modification, the staff, the notations and "</note>"
+//   finish:    "</duration>", the ties, the voice, the type and its dot, then
+//              the tail: the accidental, the time modification, the staff,
+//              the notations and "</note>"
 // A drum note takes its instrument between the ties and the voice, so its
-// "after" comes in two: `tied` and `voiced`.
+// finish comes in three: `tied`, `voiced` and the tail. Of the many finishes
+// a score uses few: each is made the first time a note needs it.
+//
+// A finish's written value mostly has one length, so each is also kept with
+// the digits of the first length it was written with before it: a note of
+// that length copies them with it (a note of another length, as a cut
+// measure's odd rest, writes its digits).
+struct Finish {
+    static constexpr std::uint64_t kNone = UINT64_MAX;  // longer than any note or rest
+
+    std::uint64_t length = kNone;  // of the digits in `counted`; kNone until made
+    Fragment text;
+    Fragment counted;
+};
+
 struct Texts {
     Arena arena;
     std::array<Pitch, kKeys> pitch;  // by key, in the score's key
     std::array<Fragment, std::size_t{2} * 2 * kKeys> heads;
     Fragment restHead;  // "<note><rest/><duration>"
-    std::array<Fragment, kTies * kVoiceNumbers * kValues> afters;
+    std::array<Finish, kVoiceNumbers * kValues * kAccidentals * kEnds> finishes{};
     std::array<Fragment, kTies> tied;
     std::array<Fragment, kVoiceNumbers * kValues> voiced;
     std::array<Fragment, kVoiceNumbers> voice;  // "<voice>n</voice>"
@@ -220,16 +236,34 @@ struct Texts {
     {
         return (std::size_t{unpitched} * 2 + std::size_t{chord}) * kKeys + key;
     }
-    static std::size_t afterAt(std::size_t ties, std::size_t voice, std::size_t value)
+    // The ties come from the end's bits.
+    static std::size_t finishAt(std::size_t voice, std::size_t value, std::size_t accidental, std::size_t end)
     {
-        return (ties * kVoiceNumbers + voice) * kValues + value;
+        return ((voice * kValues + value) * kAccidentals + accidental) * kEnds + end;
     }
     static std::size_t voicedAt(std::size_t voice, std::size_t value) { return voice * kValues + value; }
     static std::size_t tailAt(std::size_t accidental, std::size_t end) { return accidental * kEnds + end; }
+
+    // A note's duration of `length` and the finish `at` at `to`; returns their end.
+    unsigned char* writeFinish(unsigned char* to, std::size_t at, std::uint64_t length)
+    {
+        const Finish& f = finishes[at];
+        return f.length == length ? arena.copy(to, f.counted) : writeOtherFinish(to, at, length);
+    }
+    unsigned char* writeOtherFinish(unsigned char* to, std::size_t at, std::uint64_t length);
+};
+
+// The "<backup>" of a measure's length back to its start, made again only
+// when that length changes; it fits a chunk, and is copied as one.
+struct Backup {
+    std::uint64_t length = 0;
+    std::array<unsigned char, kChunk> text{};
+    std::size_t size = 0;  // 0: none made yet
 };
 
 // What one staff's measure is made of, kept from measure to measure.
 struct StaffWork {
+    Backup backup;
     std::array<std::vector<Piece>, kVoicesPerStaff> pieces;
     // The accidental of each note that begins in the measure, in writing order: 0 none, else alter + 2.
     std::array<std::vector<std::uint8_t>, kVoicesPerStaff> accidentals;

@@ -88,6 +88,11 @@ std::string voicedText(std::size_t voice, std::size_t value)
 constexpr std::string_view kAccidentalTexts[kAccidentals] = {
     "", "<accidental>flat</accidental>", "<accidental>natural</accidental>", "<accidental>sharp</accidental>"};
 
+std::string tailText(std::size_t accidental, std::size_t end)
+{
+    return std::string(kAccidentalTexts[accidental]) + endText(end / 48 != 0, static_cast<int>(end / 16 % 3), end % 16);
+}
+
 }  // namespace
 
 Fragment Arena::add(std::string_view text)
@@ -116,21 +121,30 @@ void makeTexts(Score& score)
         t.voice[voice] = a.add(voiceText(voice));
         for (std::size_t value = 0; value < kValues; ++value) {
             t.voiced[Texts::voicedAt(voice, value)] = a.add(voicedText(voice, value));
-            for (std::size_t ties = 0; ties < kTies; ++ties)
-                t.afters[Texts::afterAt(ties, voice, value)] = a.add(tiedText(ties) + voicedText(voice, value));
         }
     }
     for (std::size_t ties = 0; ties < kTies; ++ties)
         t.tied[ties] = a.add(tiedText(ties));
     for (std::size_t accidental = 0; accidental < kAccidentals; ++accidental)
         for (unsigned end = 0; end < kEnds; ++end)
-            t.tails[Texts::tailAt(accidental, end)] =
-                a.add(std::string(kAccidentalTexts[accidental]) +
-                      endText(end / 48 != 0, static_cast<int>(end / 16 % 3), end % 16));
+            t.tails[Texts::tailAt(accidental, end)] = a.add(tailText(accidental, end));
     for (std::size_t octave = 0; octave < kOctaves; ++octave)
         for (int letter = 0; letter < keysig::kLetterCount; ++letter)
             t.keyAlters[octave * keysig::kLetterCount + static_cast<std::size_t>(letter)] =
                 keysig::keyAccidental(keyIndex, letter);
+}
+
+unsigned char* Texts::writeOtherFinish(unsigned char* to, std::size_t at, std::uint64_t length)
+{
+    Finish& f = finishes[at];
+    if (f.length == Finish::kNone) {
+        const std::size_t end = at % kEnds, accidental = at / kEnds % kAccidentals,
+                          value = at / kEnds / kAccidentals % kValues, number = at / kEnds / kAccidentals / kValues;
+        const std::string text = tiedText(end % 16 / 4) + voicedText(number, value) + tailText(accidental, end);
+        f = {length, arena.add(text), arena.add(std::to_string(length) + text)};
+        return arena.copy(to, f.counted);
+    }
+    return arena.copy(writeNumber(to, length), f.text);
 }
 
 void putNumber(common::OutFile& out, std::uint64_t n)
