@@ -198,6 +198,9 @@ const std::vector<Case>& cases()
              .end()
              .str(),
          {"P1 60 C4 0 3", "P1 64 E4 3 2", "P1 62 D4 6 3"}},
+        {"a measure of an odd number of 32nds ends in binary values",
+         WorkBuilder().meterMap({{1, 5, 5}}).trackEvents(1, {note(0, 60, 75), note(75, 62, 30)}).end().str(),
+         {"P1 60 C4 0 5/8", "P1 62 D4 5/8 1/4"}},
         {"a song without notes rests through one measure", WorkBuilder().meterMap({{1, 3, 2}}).end().str(), {}},
     };
     return table;

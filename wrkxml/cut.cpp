@@ -94,10 +94,13 @@ void cutPieces(Cut& c, std::uint64_t a, std::uint64_t b, const Chord* chord)
 
 // A quarter holds triplets where a chord or rest of the voice begins or ends
 // off its sixteenths (without a grid the quarter has a whole number of them,
-// so such a point is off the quarters too).
+// so such a point is off the quarters too). The barline is no such point: a
+// measure of an odd number of 32nds ends between two sixteenths, in the part
+// of a quarter that takes sixteenths.
 bool offSixteenths(const Score& score, const Bar& bar, std::uint64_t point)
 {
-    return score.settings.grid == 0 && (point - bar.startDiv) % (score.divisions / 4) != 0;
+    return score.settings.grid == 0 && point != bar.startDiv + bar.lengthDiv &&
+           (point - bar.startDiv) % (score.divisions / 4) != 0;
 }
 
 void markTuplets(const Score& score, const Bar& bar, std::vector<Piece>& pieces)
