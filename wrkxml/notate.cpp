@@ -17,7 +17,7 @@ struct MeasureText {
     const Part& part;
     const Bar& bar;
     int staff;             // 0 to 1
-    std::size_t staffEnd;  // the staff's part of a note's end: its number x 16, 0 in a part of one staff
+    std::size_t staffEnd;  // the staff's part of a note's end (see endAt), worked out once a staff
 };
 
 bool hasNotesIn(const std::vector<Chord>& chords, std::size_t next, const Bar& bar)
@@ -77,7 +77,7 @@ void markAccidentals(const MeasureText& m, const std::size_t* next, StaffWork& w
 std::size_t endOf(const MeasureText& m, const Piece& p, unsigned ties)
 {
     unsigned bits = ties << 2 | (p.tupletStart ? 2u : 0u) | (p.tupletStop ? 1u : 0u);
-    return (p.triplet ? 48 : 0) + m.staffEnd + bits;
+    return endAt(p.triplet, 0, bits) + m.staffEnd;
 }
 
 std::size_t valueOf(const Piece& p)
@@ -204,7 +204,7 @@ void putMeasureVoices(Score& score, const Part& part, const Bar& bar, std::vecto
 {
     bool first = true;
     for (int staff = 0; staff < part.staves; ++staff) {
-        std::size_t staffEnd = part.staves > 1 ? static_cast<std::size_t>(staff + 1) * 16 : 0;
+        std::size_t staffEnd = endAt(false, part.staves > 1 ? static_cast<std::size_t>(staff) + 1 : 0, 0);
         MeasureText m{score, part, bar, staff, staffEnd};
         putStaffMeasure(m, next, first);
     }

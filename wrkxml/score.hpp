@@ -193,9 +193,29 @@ inline constexpr std::size_t kValues = 2 * kTypes;                              
 inline constexpr std::size_t kAccidentals = 4;                                      // none, flat, natural, sharp
 // A note's ties: stop x 2 + start.
 inline constexpr std::size_t kTies = 4;
-// What follows the accidental: by triplet, staff (0 for a part of one staff)
-// and the notations' bits (tie stop 8, tie start 4, tuplet start 2, tuplet stop 1).
-inline constexpr std::size_t kEnds = std::size_t{2} * 3 * 16;
+// What follows the accidental, as one index: by triplet, staff (0 for a
+// part of one staff, else its number) and the notations' bits (tie stop 8,
+// tie start 4, tuplet start 2, tuplet stop 1; the ties are the bits / 4).
+inline constexpr std::size_t kNotationBits = 16;
+inline constexpr std::size_t kStaffCodes = 3;
+inline constexpr std::size_t kEnds = 2 * kStaffCodes * kNotationBits;
+
+inline constexpr std::size_t endAt(bool triplet, std::size_t staffCode, std::size_t bits)
+{
+    return (std::size_t{triplet} * kStaffCodes + staffCode) * kNotationBits + bits;
+}
+inline constexpr bool tripletOfEnd(std::size_t end)
+{
+    return end >= kStaffCodes * kNotationBits;
+}
+inline constexpr std::size_t staffCodeOfEnd(std::size_t end)
+{
+    return end / kNotationBits % kStaffCodes;
+}
+inline constexpr std::size_t bitsOfEnd(std::size_t end)
+{
+    return end % kNotationBits;
+}
 
 // The texts of a note, made for the score's key, in the few pieces that its
 // facts choose: a written note is then three copies and its duration's

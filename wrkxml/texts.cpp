@@ -90,7 +90,8 @@ constexpr std::string_view kAccidentalTexts[kAccidentals] = {
 
 std::string tailText(std::size_t accidental, std::size_t end)
 {
-    return std::string(kAccidentalTexts[accidental]) + endText(end / 48 != 0, static_cast<int>(end / 16 % 3), end % 16);
+    return std::string(kAccidentalTexts[accidental]) +
+           endText(tripletOfEnd(end), static_cast<int>(staffCodeOfEnd(end)), static_cast<unsigned>(bitsOfEnd(end)));
 }
 
 }  // namespace
@@ -140,7 +141,7 @@ unsigned char* Texts::writeOtherFinish(unsigned char* to, std::size_t at, std::u
     if (f.length == Finish::kNone) {
         const std::size_t end = at % kEnds, accidental = at / kEnds % kAccidentals,
                           value = at / kEnds / kAccidentals % kValues, number = at / kEnds / kAccidentals / kValues;
-        const std::string text = tiedText(end % 16 / 4) + voicedText(number, value) + tailText(accidental, end);
+        const std::string text = tiedText(bitsOfEnd(end) / 4) + voicedText(number, value) + tailText(accidental, end);
         f = {length, arena.add(text), arena.add(std::to_string(length) + text)};
         return arena.copy(to, f.counted);
     }
