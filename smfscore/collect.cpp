@@ -180,7 +180,8 @@ ScoreEvent recordOf(const Collection& c, std::int16_t midiop, std::int16_t first
         if (records.size() >= kNoEvent)
             fatalError("out of memory");
         try {
-            records.reserve(std::max<std::size_t>(2 * records.size(), 64));
+            // Never room for kNoEvent records, so that no index is kNoEvent.
+            records.reserve(std::min<std::size_t>(std::max<std::size_t>(2 * records.size(), 64), kNoEvent));
         } catch (const std::bad_alloc&) {
             fatalError("out of memory");
         }
