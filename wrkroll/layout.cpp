@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "common/textout.hpp"
+
 namespace wrkroll {
 
 namespace {
@@ -61,12 +63,7 @@ Layout planPicture(const Survey& survey, std::size_t titleLength, std::size_t lo
 
 namespace {
 
-constexpr auto kPairs = [] {
-    std::array<char, 200> pairs{};
-    for (std::size_t k = 0; k < 100; ++k)
-        pairs[2 * k] = static_cast<char>('0' + k / 10), pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
-    return pairs;
-}();
+using common::decimal_digits::kPairs;
 
 constexpr auto kPowersOfTen = [] {
     std::array<std::uint64_t, 20> powers{};
