@@ -5,6 +5,7 @@
 // one run is a Score, handed to each phase.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -78,19 +79,24 @@ struct Fragment {
     std::uint32_t length;
 };
 
+// Copies a text of the arena whose bytes begin at `base` to `to`, writing up
+// to kChunk - 1 bytes past its end; returns its end.
+inline unsigned char* copyChunks(unsigned char* to, const char* base, Fragment f)
+{
+    const char* from = base + f.at;
+    std::memcpy(to, from, kChunk);  // most texts are one chunk; an empty one has one of padding
+    for (std::uint32_t k = kChunk; k < f.length; k += kChunk)
+        std::memcpy(to + k, from + k, kChunk);
+    return to + f.length;
+}
+
 class Arena {
 public:
     Fragment add(std::string_view text);
     void clear() { bytes_.clear(); }
-    // Copies the text to `to`, writing up to kChunk - 1 bytes past its end; returns its end.
-    unsigned char* copy(unsigned char* to, Fragment f) const
-    {
-        const char* from = bytes_.data() + f.at;
-        std::memcpy(to, from, kChunk);  // most texts are one chunk; an empty one has one of padding
-        for (std::uint32_t k = kChunk; k < f.length; k += kChunk)
-            std::memcpy(to + k, from + k, kChunk);
-        return to + f.length;
-    }
+    // Where the texts begin, until the next add().
+    const char* data() const { return bytes_.data(); }
+    unsigned char* copy(unsigned char* to, Fragment f) const { return copyChunks(to, bytes_.data(), f); }
 
 private:
     std::vector<char> bytes_;
@@ -163,18 +169,6 @@ struct Part {
     std::array<StaffVoices, 2> voices;        // by staff: the second of a part of two staves
     Arena instrumentTexts;                    // of a drum part
     std::array<Fragment, kKeys> instruments;  // "<instrument .../>" by key
-};
-
-// A written note or rest: a part of a chord (or of a rest) within a measure.
-struct Piece {
-    std::uint64_t position;  // from the start of the song
-    std::uint64_t length;
-    const Chord* chord;  // null for a rest
-    std::uint8_t type;   // log2 of its written value in 128ths (whole: 7)
-    bool dot = false;
-    bool triplet = false;
-    bool tupletStart = false;
-    bool tupletStop = false;
 };
 
 // A key as the score spells it; `at` indexes the accidentals in force (octave x 7 + letter).
@@ -284,19 +278,41 @@ struct Backup {
 // What one staff's measure is made of, kept from measure to measure.
 struct StaffWork {
     Backup backup;
-    std::array<std::vector<Piece>, kVoicesPerStaff> pieces;
-    // The accidental of each note that begins in the measure, in writing order: 0 none, else alter + 2.
+    // By voice, the accidental of each key of a chord that begins in the measure (0 none, else alter + 2), at the
+    // key's index in the voice's keys.
     std::array<std::vector<std::uint8_t>, kVoicesPerStaff> accidentals;
     std::vector<char> tripletQuarter;  // of the voice being cut
 };
 
 // The binary written values that the score's divisions can hold: the whole
 // note (four quarters) first, each the half of the one before, down to the
-// first of an odd length, which every one of them is a multiple of.
+// first of an odd length, which every one of them is a multiple of. The
+// piece that begins at a point depends only on the point's level (see
+// cut.cpp) and on the length left up to two whole notes, so each choice is
+// made once, into a table.
 struct BinaryValues {
+    struct Choice {
+        std::uint64_t length;
+        std::uint8_t value;  // type x 2 + dot; the type is log2 of the value in 128ths (whole: 7)
+    };
+    static constexpr std::uint8_t kOffGrid = 255;
+
     explicit BinaryValues(std::uint64_t divisions);
+    // The piece that begins `at` divisions into a measure with `left` to go.
+    Choice choose(std::uint64_t at, std::uint64_t left) const
+    {
+        std::uint8_t level = levelAt[at % span];
+        if (level == kOffGrid)
+            return {left, oddValue};
+        return choices[level * (span + 1) + std::min(left, span)];
+    }
+
     std::array<std::uint64_t, 64> length{};
     std::size_t last = 0;  // the odd one
+    std::uint8_t oddValue = 0;
+    std::uint64_t span = 0;             // two whole notes: a point's level repeats with it
+    std::vector<std::uint8_t> levelAt;  // by point within the span: its level + 1, or kOffGrid
+    std::vector<Choice> choices;        // by (level + 1) x (span + 1) + the length left, at most the span
 };
 
 struct Score {
@@ -351,11 +367,6 @@ void writeHead(Score& score);
 void writePart(Score& score, const Bars& bars, Part& part);
 // The note texts of the score's key.
 void makeTexts(Score& score);
-// One voice's chords in a measure cut into pieces of written values, rests
-// between them; `next` is moved to the voice's first chord not yet past.
-void cutVoice(const Score& score, const Bar& bar, const std::vector<Chord>& chords, std::size_t& next,
-              std::vector<Piece>& pieces, StaffWork& work);
-
 inline void put(common::OutFile& out, std::string_view text)
 {
     out.write(text.data(), text.size());
