@@ -34,14 +34,25 @@ inline constexpr std::uint8_t kEighthValue = 2 * 4;
 // so such a point is off the quarters too). The barline is no such point: a
 // measure of an odd number of 32nds ends between two sixteenths, in the part
 // of a quarter that takes sixteenths.
-inline bool offSixteenths(const Score& score, const Bar& bar, std::uint64_t point)
-{
-    return score.settings.grid == 0 && point != bar.startDiv + bar.lengthDiv &&
-           (point - bar.startDiv) % (score.divisions / 4) != 0;
-}
+struct TripletFinder {
+    TripletFinder(const Score& score, const Bar& bar)
+        : free(score.settings.grid == 0),
+          start(bar.startDiv),
+          barline(bar.startDiv + bar.lengthDiv),
+          sixteenth(score.divisions / 4)
+    {
+    }
+    bool offSixteenths(std::uint64_t point) const
+    {
+        return free && point != barline && (point - start) % sixteenth != 0;
+    }
+
+    bool free;  // without a grid
+    std::uint64_t start, barline, sixteenth;
+};
 
 template <class Sink>
-void binaryPieces(const BinaryValues& values, const Bar& bar, std::uint64_t a, std::uint64_t b, const Chord* chord,
+[[gnu::always_inline]] inline void binaryPieces(const BinaryValues& values, const Bar& bar, std::uint64_t a, std::uint64_t b, const Chord* chord,
                   Sink& sink)
 {
     while (a < b) {
@@ -103,18 +114,20 @@ void cutVoice(const Score& score, const Bar& bar, const std::vector<Chord>& chor
 {
     const std::uint64_t start = bar.startDiv, end = start + bar.lengthDiv, d = score.divisions;
     bool triplets = false;  // the quarters are marked from the first found on
+    const cut::TripletFinder finder(score, bar);
     auto mark = [&](std::uint64_t point) {
-        if (!cut::offSixteenths(score, bar, point))
+        if (!finder.offSixteenths(point))
             return;
         if (!triplets)
             tripletQuarter.assign((bar.lengthDiv + d - 1) / d, 0);
         tripletQuarter[(point - start) / d] = 1;
         triplets = true;
     };
-    std::size_t last = next;
-    for (; last < chords.size() && chords[last].start < end; ++last) {
-        mark(std::max(chords[last].start, start));
-        mark(std::min(chords[last].end, end));
+    const Chord* first = chords.data() + next;
+    const Chord* last = first;
+    for (const Chord* stop = chords.data() + chords.size(); last != stop && last->start < end; ++last) {
+        mark(std::max(last->start, start));
+        mark(std::min(last->end, end));
     }
     // A measure of the voice without triplets is cut in binary values alone.
     auto cut = [&](std::uint64_t a, std::uint64_t b, const Chord* chord) {
@@ -124,11 +137,11 @@ void cutVoice(const Score& score, const Bar& bar, const std::vector<Chord>& chor
             cut::binaryPieces(score.values, bar, a, b, chord, sink);
     };
     std::uint64_t at = start;
-    for (std::size_t k = next; k < last; ++k) {
-        std::uint64_t from = std::max(chords[k].start, start), to = std::min(chords[k].end, end);
+    for (const Chord* chord = first; chord != last; ++chord) {
+        std::uint64_t from = std::max(chord->start, start), to = std::min(chord->end, end);
         if (from > at)
             cut(at, from, nullptr);
-        cut(from, to, &chords[k]);
+        cut(from, to, chord);
         at = to;
     }
     if (at < end)

@@ -64,20 +64,23 @@ void markAccidentals(const MeasureText& m, const std::size_t* next, StaffWork& w
 {
     constexpr std::uint64_t kNone = UINT64_MAX;
     const StaffVoices& voices = m.part.voices[static_cast<std::size_t>(m.staff)];
-    const std::uint64_t end = m.bar.startDiv + m.bar.lengthDiv;
-    std::array<int, kOctaves* keysig::kLetterCount> inForce = m.score.texts.keyAlters;
-    std::array<std::size_t, kVoicesPerStaff> at{};
+    const std::uint64_t barStart = m.bar.startDiv, end = barStart + m.bar.lengthDiv;
+    const Pitch* pitches = m.score.texts.pitch.data();
+    std::array<std::int8_t, kOctaves* keysig::kLetterCount> inForce = m.score.texts.keyAlters;
+    std::array<const Chord*, kVoicesPerStaff> at{}, stop{};
     std::array<std::uint64_t, kVoicesPerStaff> start{};  // of each voice's next chord that begins in the measure
+    std::array<std::uint8_t*, kVoicesPerStaff> marks{};  // by the index of a key in the voice's keys
     auto seek = [&](std::size_t v) {
-        const std::vector<Chord>& chords = voices[v].chords;
-        while (at[v] < chords.size() && chords[at[v]].start < m.bar.startDiv)
+        while (at[v] != stop[v] && at[v]->start < barStart)
             ++at[v];
-        start[v] = at[v] < chords.size() && chords[at[v]].start < end ? chords[at[v]].start : kNone;
+        start[v] = at[v] != stop[v] && at[v]->start < end ? at[v]->start : kNone;
     };
     for (std::size_t v = 0; v < kVoicesPerStaff; ++v) {
         if (work.accidentals[v].size() < voices[v].keys.size())
             work.accidentals[v].resize(voices[v].keys.size());
-        at[v] = next[v];
+        marks[v] = work.accidentals[v].data();
+        at[v] = voices[v].chords.data() + next[v];
+        stop[v] = voices[v].chords.data() + voices[v].chords.size();
         seek(v);
     }
     for (;;) {
@@ -87,14 +90,13 @@ void markAccidentals(const MeasureText& m, const std::size_t* next, StaffWork& w
                 v = u;
         if (start[v] == kNone)
             return;
-        const Chord& chord = voices[v].chords[at[v]++];
-        std::uint8_t* marks = work.accidentals[v].data() + chord.firstKey;
+        const Chord& chord = *at[v]++;
+        std::uint8_t* mark = marks[v] + chord.firstKey;
         for (std::uint8_t key : voices[v].keysOf(chord)) {
-            const Pitch& pitch = m.score.texts.pitch[key];
-            int& alter = inForce[pitch.at];
-            bool mark = alter != pitch.alter;
-            alter = pitch.alter;
-            *marks++ = mark ? static_cast<std::uint8_t>(pitch.alter + 2) : 0;
+            const Pitch& pitch = pitches[key];
+            std::int8_t& alter = inForce[pitch.at];
+            *mark++ = alter != pitch.alter ? static_cast<std::uint8_t>(pitch.alter + 2) : 0;
+            alter = static_cast<std::int8_t>(pitch.alter);
         }
         seek(v);
     }
@@ -217,10 +219,12 @@ void putStaffMeasure(MeasureText& m, std::size_t* next, bool& first)
     const std::uint64_t barline = m.bar.startDiv + m.bar.lengthDiv;
     std::array<bool, kVoicesPerStaff> sounding{};
     for (std::size_t v = 0; v < kVoicesPerStaff; ++v) {
-        const std::vector<Chord>& chords = voices[v].chords;
-        while (next[v] < chords.size() && chords[next[v]].end <= m.bar.startDiv)
-            ++next[v];
-        sounding[v] = next[v] < chords.size() && chords[next[v]].start < barline;
+        const Chord* chords = voices[v].chords.data();
+        const Chord *chord = chords + next[v], *stop = chords + voices[v].chords.size();
+        while (chord != stop && chord->end <= m.bar.startDiv)
+            ++chord;
+        sounding[v] = chord != stop && chord->start < barline;
+        next[v] = static_cast<std::size_t>(chord - chords);
     }
     if (!m.part.drums)
         markAccidentals(m, next, work);

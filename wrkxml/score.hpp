@@ -244,7 +244,7 @@ struct Texts {
     std::array<Fragment, kVoiceNumbers * kValues> voiced;
     std::array<Fragment, kVoiceNumbers> voice;  // "<voice>n</voice>"
     std::array<Fragment, kAccidentals * kEnds> tails;
-    std::array<int, kOctaves * keysig::kLetterCount> keyAlters;  // what the key signature gives
+    std::array<std::int8_t, kOctaves * keysig::kLetterCount> keyAlters;  // what the key signature gives (-2 to 2)
 
     static std::size_t headAt(bool unpitched, bool chord, std::size_t key)
     {

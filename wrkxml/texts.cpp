@@ -132,7 +132,7 @@ void makeTexts(Score& score)
     for (std::size_t octave = 0; octave < kOctaves; ++octave)
         for (int letter = 0; letter < keysig::kLetterCount; ++letter)
             t.keyAlters[octave * keysig::kLetterCount + static_cast<std::size_t>(letter)] =
-                keysig::keyAccidental(keyIndex, letter);
+                static_cast<std::int8_t>(keysig::keyAccidental(keyIndex, letter));
 }
 
 unsigned char* Texts::writeOtherFinish(unsigned char* to, std::size_t at, std::uint64_t length)
