@@ -70,8 +70,9 @@ inline constexpr std::size_t kKeys = 128;
 inline constexpr std::size_t kTypes = 8;
 inline constexpr std::size_t kOctaves = 10;
 
-// Texts kept one after another, each padded to whole chunks, so that a
-// text is copied chunk by chunk without a call.
+// Texts kept one after another, each padded to whole chunks and followed
+// by a chunk more at the end, so that a text is copied chunk by chunk
+// without a call.
 inline constexpr std::size_t kChunk = 64;
 
 struct Fragment {
@@ -80,12 +81,14 @@ struct Fragment {
 };
 
 // Copies a text of the arena whose bytes begin at `base` to `to`, writing up
-// to kChunk - 1 bytes past its end; returns its end.
+// to kCopied - 1 bytes past its end; returns its end. Most texts are at most
+// kCopied long, and are copied without a test of their length.
+inline constexpr std::size_t kCopied = 2 * kChunk;
 inline unsigned char* copyChunks(unsigned char* to, const char* base, Fragment f)
 {
     const char* from = base + f.at;
-    std::memcpy(to, from, kChunk);  // most texts are one chunk; an empty one has one of padding
-    for (std::uint32_t k = kChunk; k < f.length; k += kChunk)
+    std::memcpy(to, from, kCopied);
+    for (std::uint32_t k = kCopied; k < f.length; k += kChunk)
         std::memcpy(to + k, from + k, kChunk);
     return to + f.length;
 }
@@ -93,13 +96,13 @@ inline unsigned char* copyChunks(unsigned char* to, const char* base, Fragment f
 class Arena {
 public:
     Fragment add(std::string_view text);
-    void clear() { bytes_.clear(); }
+    void clear() { bytes_.assign(kCopied - kChunk, 0); }
     // Where the texts begin, until the next add().
     const char* data() const { return bytes_.data(); }
     unsigned char* copy(unsigned char* to, Fragment f) const { return copyChunks(to, bytes_.data(), f); }
 
 private:
-    std::vector<char> bytes_;
+    std::vector<char> bytes_ = std::vector<char>(kCopied - kChunk, 0);  // what copyChunks reads past the last text
 };
 
 // Sums kept by a quarter's key (measure x 1024 + quarter, never 0), in open

@@ -98,9 +98,12 @@ std::string tailText(std::size_t accidental, std::size_t end)
 
 Fragment Arena::add(std::string_view text)
 {
-    Fragment f{static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(text.size())};
+    // The new text takes the place of the chunks read past the last one, and they follow it again.
+    const std::size_t spare = kCopied - kChunk;
+    Fragment f{static_cast<std::uint32_t>(bytes_.size() - spare), static_cast<std::uint32_t>(text.size())};
+    bytes_.resize(f.at);
     bytes_.insert(bytes_.end(), text.begin(), text.end());
-    bytes_.resize(bytes_.size() + kChunk - text.size() % kChunk);
+    bytes_.resize(bytes_.size() + kChunk - text.size() % kChunk + spare);
     return f;
 }
 
