@@ -133,7 +133,7 @@ struct VoiceWriter {
         const unsigned tuplets = (p.tupletStart ? 2u : 0u) | (p.tupletStop ? 1u : 0u);
         const Finish* valued = finishes + Texts::finishAt(0, p.value, 0, 0);
         if (!p.chord)
-            return putRest(p, valued + endAt(p.triplet, 0, tuplets));
+            return putRest(p, valued + kRestFinish * kEnds + endAt(p.triplet, 0, tuplets));
         const Chord& c = *p.chord;
         const bool tiedFromBefore = p.position > c.start;
         const unsigned ties = (tiedFromBefore ? 2u : 0u) | (p.position + p.length < c.end ? 1u : 0u);
@@ -163,8 +163,7 @@ struct VoiceWriter {
 
     void putRest(const Piece& p, const Finish* f)
     {
-        unsigned char* o = copyChunks(m.pen.room(), text, t.restHead);
-        m.pen.wrote(putFinish(o, f, p.length));
+        m.pen.wrote(putFinish(m.pen.room(), f, p.length));
     }
 
     void putDrums(const Piece& p, unsigned ties, std::size_t end) const

@@ -188,6 +188,9 @@ inline constexpr std::size_t kNoteRoom = 1024;
 inline constexpr std::size_t kVoiceNumbers = std::size_t{2} * kVoicesPerStaff + 1;  // 1 to 8, by staff
 inline constexpr std::size_t kValues = 2 * kTypes;                                  // type x 2 + dot
 inline constexpr std::size_t kAccidentals = 4;                                      // none, flat, natural, sharp
+// A finish is a note's, by its accidental, or a rest's, whose head comes before its digits.
+inline constexpr std::size_t kRestFinish = kAccidentals;
+inline constexpr std::size_t kFinishKinds = kAccidentals + 1;
 // A note's ties: stop x 2 + start.
 inline constexpr std::size_t kTies = 4;
 // What follows the accidental, as one index: by triplet, staff (0 for a
@@ -242,7 +245,7 @@ struct Texts {
     std::array<Pitch, kKeys> pitch;  // by key, in the score's key
     std::array<Fragment, std::size_t{2} * 2 * kKeys> heads;
     Fragment restHead;  // "<note><rest/><duration>"
-    std::array<Finish, kVoiceNumbers * kValues * kAccidentals * kEnds> finishes{};
+    std::array<Finish, kVoiceNumbers * kValues * kFinishKinds * kEnds> finishes{};
     std::array<Fragment, kTies> tied;
     std::array<Fragment, kVoiceNumbers * kValues> voiced;
     std::array<Fragment, kVoiceNumbers> voice;  // "<voice>n</voice>"
@@ -253,10 +256,10 @@ struct Texts {
     {
         return (std::size_t{unpitched} * 2 + std::size_t{chord}) * kKeys + key;
     }
-    // The ties come from the end's bits.
-    static std::size_t finishAt(std::size_t voice, std::size_t value, std::size_t accidental, std::size_t end)
+    // The ties come from the end's bits; `kind` is the accidental, or kRestFinish.
+    static std::size_t finishAt(std::size_t voice, std::size_t value, std::size_t kind, std::size_t end)
     {
-        return ((voice * kValues + value) * kAccidentals + accidental) * kEnds + end;
+        return ((voice * kValues + value) * kFinishKinds + kind) * kEnds + end;
     }
     static std::size_t voicedAt(std::size_t voice, std::size_t value) { return voice * kValues + value; }
     static std::size_t tailAt(std::size_t accidental, std::size_t end) { return accidental * kEnds + end; }
