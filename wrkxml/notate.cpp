@@ -105,7 +105,8 @@ void markAccidentals(const MeasureText& m, const std::size_t* next, StaffWork& w
 // No accidentals, for the keys of a chord tied over from before.
 constexpr std::array<std::uint8_t, kKeys> kNoAccidentals{};
 
-// Writes the pieces of one voice as they are cut.
+// Writes the pieces of one voice as they are cut, the notes of a drum part or of any other.
+template <bool kDrums>
 struct VoiceWriter {
     VoiceWriter(const MeasureText& measure, const Voice& v, const std::uint8_t* marks, std::size_t number)
         : m(measure),
@@ -138,7 +139,7 @@ struct VoiceWriter {
         const bool tiedFromBefore = p.position > c.start;
         const unsigned ties = (tiedFromBefore ? 2u : 0u) | (p.position + p.length < c.end ? 1u : 0u);
         const std::size_t end = endAt(p.triplet, 0, ties << 2 | tuplets);
-        if (m.part.drums)
+        if constexpr (kDrums)
             return putDrums(p, ties, end + m.staffEnd);
         const Finish* ended = valued + end;
         const std::uint8_t* keys = written.keys.data() + c.firstKey;
@@ -234,8 +235,11 @@ void putStaffMeasure(MeasureText& m, std::size_t* next, bool& first)
             putBackup(m.pen, work.backup, m.bar.lengthDiv);
         first = false;
         std::size_t voice = static_cast<std::size_t>(m.staff) * kVoicesPerStaff + v + 1;
-        if (sounding[v]) {
-            VoiceWriter writer(m, voices[v], work.accidentals[v].data(), voice);
+        if (sounding[v] && m.part.drums) {
+            VoiceWriter<true> writer(m, voices[v], nullptr, voice);
+            cutVoice(m.score, m.bar, voices[v].chords, next[v], work.tripletQuarter, writer);
+        } else if (sounding[v]) {
+            VoiceWriter<false> writer(m, voices[v], work.accidentals[v].data(), voice);
             cutVoice(m.score, m.bar, voices[v].chords, next[v], work.tripletQuarter, writer);
         } else {
             putSilentVoice(m, voice, v == 0);
