@@ -70,13 +70,29 @@ private:
     std::uint64_t runLength32_ = 0;
 };
 
+// The grid a quarter's balance chooses.
+std::uint8_t chosenGrid(std::int64_t balance)
+{
+    return balance > 0 ? kTriplets : kSixteenths;
+}
+
+std::int64_t balanceOf(const Score& score, const Part& part, const Quarter& quarter)
+{
+    const Balance& b = part.balance;
+    if (!b.dense)
+        return b.byKey.sumOf(quarter.key);
+    // A quarter before the array wraps around to a large index; one of another run lies outside it.
+    std::uint64_t at = (quarter.startDiv - b.firstDiv) / score.divisions;
+    return at < b.byQuarter.size() ? b.byQuarter[at] : 0;
+}
+
 std::uint8_t gridOf(const Score& score, const Part& part, const Quarter& quarter)
 {
     if (score.settings.grid != 0)
         return static_cast<std::uint8_t>(score.settings.grid);
     if (quarter.partial)
         return kSixteenths;
-    return part.balance.sumOf(quarter.key) > 0 ? kTriplets : kSixteenths;
+    return chosenGrid(balanceOf(score, part, quarter));
 }
 
 // Twelve times the distance from a point `offset` into a quarter to the nearest of n points.
@@ -86,20 +102,31 @@ std::uint64_t distance12(std::uint64_t offset, std::uint64_t q, std::uint64_t n)
     return std::min(r, q - r) * (12 / n);
 }
 
+// What a point `offset` into a whole quarter of q adds to its balance.
+std::int64_t balanceOfPoint(std::uint64_t offset, std::uint64_t q)
+{
+    return static_cast<std::int64_t>(distance12(offset, q, kSixteenths)) -
+           static_cast<std::int64_t>(distance12(offset, q, kTriplets));
+}
+
+// The grid point of n to a quarter of q nearest to `offset` into it, halves to the later.
+std::uint64_t nearestPoint(std::uint64_t offset, std::uint64_t q, std::uint64_t n)
+{
+    return (2 * offset * n + q) / (2 * q);
+}
+
 void chooseGrids(const Score& score, const Bars& bars, Part& part)
 {
-    part.balance.clear();
+    part.balance.dense = false;
+    part.balance.byKey.clear();
     if (score.settings.grid != 0)
         return;
     QuarterFinder finder(score, bars);
     std::uint64_t q = quarter32(score);
     auto take = [&](std::uint64_t tick) {
         Quarter quarter = finder.at(tick * 32);
-        if (quarter.partial)
-            return;
-        std::uint64_t offset = tick * 32 - quarter.start32;
-        part.balance.add(quarter.key, static_cast<std::int64_t>(distance12(offset, q, kSixteenths)) -
-                                          static_cast<std::int64_t>(distance12(offset, q, kTriplets)));
+        if (!quarter.partial)
+            part.balance.byKey.add(quarter.key, balanceOfPoint(tick * 32 - quarter.start32, q));
     };
     for (const workfile::st_event_20& e : part.events) {
         take(e.time);
@@ -112,7 +139,8 @@ std::uint64_t stepAt(const Score& score, const Bars& bars, const Part& part, std
 {
     Bar bar = bars.holdingDiv(position);
     std::uint64_t index = (position - bar.startDiv) / score.divisions;
-    Quarter quarter{bar.number * kQuartersPerBar + index, 0, 0, 0, 0, (index + 1) * score.divisions > bar.lengthDiv};
+    Quarter quarter{bar.number * kQuartersPerBar + index,   0, 0,
+                    bar.startDiv + index * score.divisions, 0, (index + 1) * score.divisions > bar.lengthDiv};
     return score.divisions / gridOf(score, part, quarter);
 }
 
@@ -121,7 +149,7 @@ std::uint64_t quantizeIn(const Score& score, const Part& part, const Quarter& qu
     std::uint64_t n = gridOf(score, part, quarter);
     std::uint64_t q = quarter32(score);
     std::uint64_t offset = tick * 32 - quarter.start32;
-    std::uint64_t k = (2 * offset * n + q) / (2 * q);
+    std::uint64_t k = nearestPoint(offset, q, n);
     std::uint64_t base = quarter.startDiv;
     std::uint64_t barline = quarter.barlineDiv;
     if (!quarter.partial)
@@ -133,6 +161,108 @@ std::uint64_t quantizeIn(const Score& score, const Part& part, const Quarter& qu
     std::uint64_t toInside = offset * n - inside * q;
     std::uint64_t toBarline = quarter.length32 * n - offset * n;
     return toBarline <= toInside ? barline : base + inside * score.divisions / n;
+}
+
+// A note's quantized end: one step of the grid after its start where it would end there or before.
+std::uint64_t endAfter(const Score& score, const Bars& bars, const Part& part, std::uint64_t start, std::uint64_t end)
+{
+    return end > start ? end : start + stepAt(score, bars, part, start);
+}
+
+// Every note quantized through the quarter of each of its times, found in the measures.
+void quantizeInBars(Score& score, const Bars& bars, Part& part)
+{
+    chooseGrids(score, bars, part);
+    QuarterFinder finder(score, bars);
+    for (const workfile::st_event_20& e : part.events) {
+        std::uint64_t endTick = std::uint64_t{e.time} + e.dur;
+        std::uint64_t start = quantizeIn(score, part, finder.at(std::uint64_t{e.time} * 32), e.time);
+        std::uint64_t end = quantizeIn(score, part, finder.at(endTick * 32), endTick);
+        part.notes.push_back({start, endAfter(score, bars, part, start, end), e.data[0]});
+    }
+}
+
+// The quarters of a part whose times all lie in one meter run of measures of
+// whole quarters: there no quarter is partial and a quarter's grid points
+// never pass its end, so a time's quarter is its ordinal from the part's
+// first quarter, whatever its measure, and quantizing it needs no barline.
+struct WholeQuarters {
+    std::uint64_t first32;   // where the part's first quarter begins
+    std::uint64_t firstDiv;  // the same in divisions
+    std::uint64_t count;     // from there through the quarter of its latest time
+};
+
+struct QuarterPoint {
+    std::uint64_t quarter;  // from the first
+    std::uint64_t offset;   // into it, in 32nds of a tick
+};
+
+// Quarters beyond the part's points that an array of balances may hold: more
+// leaves the sums of a sparse part (a note at a late tick) by their keys.
+constexpr std::uint64_t kSpareQuarters = 4096;
+
+bool wholeQuartersOf(const Score& score, const Bars& bars, const Part& part, WholeQuarters& whole)
+{
+    if (part.events.empty())
+        return false;
+    std::uint64_t first = UINT64_MAX, last = 0;
+    for (const workfile::st_event_20& e : part.events) {
+        first = std::min<std::uint64_t>(first, e.time);
+        last = std::max(last, std::uint64_t{e.time} + e.dur);
+    }
+    std::uint64_t runEnd32 = 0;
+    const Bar& run = bars.runHolding32(first * 32, runEnd32);
+    std::uint64_t q = quarter32(score);
+    if (last * 32 >= runEnd32 || run.length32 % q != 0)
+        return false;
+    std::uint64_t firstQuarter = (first * 32 - run.start32) / q;
+    whole = {run.start32 + firstQuarter * q, run.startDiv + firstQuarter * score.divisions,
+             (last * 32 - run.start32) / q - firstQuarter + 1};
+    return whole.count <= kSpareQuarters + 2 * part.events.size();
+}
+
+QuarterPoint pointOf(const WholeQuarters& whole, std::uint64_t q, std::uint64_t tick)
+{
+    std::uint64_t from = tick * 32 - whole.first32;
+    return {from / q, from % q};
+}
+
+void chooseWholeGrids(const Score& score, const WholeQuarters& whole, Part& part)
+{
+    Balance& b = part.balance;
+    b.dense = true;
+    b.firstDiv = whole.firstDiv;
+    b.byQuarter.clear();
+    if (score.settings.grid != 0)
+        return;
+    b.byQuarter.resize(whole.count);
+    std::uint64_t q = quarter32(score);
+    auto take = [&](std::uint64_t tick) {
+        QuarterPoint p = pointOf(whole, q, tick);
+        b.byQuarter[p.quarter] += balanceOfPoint(p.offset, q);
+    };
+    for (const workfile::st_event_20& e : part.events) {
+        take(e.time);
+        take(std::uint64_t{e.time} + e.dur);
+    }
+}
+
+std::uint64_t quantizeWhole(const Score& score, const Part& part, const WholeQuarters& whole, std::uint64_t tick)
+{
+    std::uint64_t q = quarter32(score);
+    QuarterPoint p = pointOf(whole, q, tick);
+    std::uint64_t n = score.settings.grid != 0 ? score.settings.grid : chosenGrid(part.balance.byQuarter[p.quarter]);
+    return whole.firstDiv + p.quarter * score.divisions + nearestPoint(p.offset, q, n) * score.divisions / n;
+}
+
+void quantizeInWholeQuarters(Score& score, const Bars& bars, const WholeQuarters& whole, Part& part)
+{
+    chooseWholeGrids(score, whole, part);
+    for (const workfile::st_event_20& e : part.events) {
+        std::uint64_t start = quantizeWhole(score, part, whole, e.time);
+        std::uint64_t end = quantizeWhole(score, part, whole, std::uint64_t{e.time} + e.dur);
+        part.notes.push_back({start, endAfter(score, bars, part, start, end), e.data[0]});
+    }
 }
 
 }  // namespace
@@ -187,18 +317,15 @@ std::uint64_t quantizeTick(const Score& score, const Bars& bars, const Part& par
 
 void quantizePart(Score& score, const Bars& bars, Part& part)
 {
-    chooseGrids(score, bars, part);
     part.notes.clear();
-    QuarterFinder finder(score, bars);
-    for (const workfile::st_event_20& e : part.events) {
-        std::uint64_t endTick = std::uint64_t{e.time} + e.dur;
-        std::uint64_t start = quantizeIn(score, part, finder.at(std::uint64_t{e.time} * 32), e.time);
-        std::uint64_t end = quantizeIn(score, part, finder.at(endTick * 32), endTick);
-        if (end <= start)
-            end = start + stepAt(score, bars, part, start);
-        part.notes.push_back({start, end, e.data[0]});
-    }
+    part.notes.reserve(part.events.size());
+    WholeQuarters whole;
+    if (wholeQuartersOf(score, bars, part, whole))
+        quantizeInWholeQuarters(score, bars, whole, part);
+    else
+        quantizeInBars(score, bars, part);
 }
+
 void sortNotes(Part& part)
 {
     auto byStart = [](const Note& a, const Note& b) { return a.start < b.start; };

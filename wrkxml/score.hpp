@@ -119,6 +119,17 @@ private:
     std::size_t taken_ = 0;
 };
 
+// By quarter, the sixteenths' distance to a part's points in it less the
+// triplets'. A part whose points lie in one meter run of measures of whole
+// quarters, close together, keeps an array from its first point's quarter;
+// any other keeps its sums by the quarters' keys.
+struct Balance {
+    bool dense = false;
+    std::uint64_t firstDiv = 0;           // where the array's first quarter begins
+    std::vector<std::int64_t> byQuarter;  // of a dense one, quarter by quarter
+    QuarterSums byKey;
+};
+
 // A note of a part, quantized, in divisions from the start of the song.
 struct Note {
     std::uint64_t start;
@@ -155,7 +166,7 @@ using StaffVoices = std::array<Voice, kVoicesPerStaff>;
 struct Part {
     std::size_t row = 0;
     std::vector<workfile::st_event_20> events;  // its notes as read
-    QuarterSums balance;                        // by quarter: the sixteenths' distance to its points less the triplets'
+    Balance balance;
     std::vector<Note> notes;
     bool drums = false;
     int staves = 1;
