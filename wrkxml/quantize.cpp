@@ -70,10 +70,17 @@ private:
     std::uint64_t runLength32_ = 0;
 };
 
-// The grid a quarter's balance chooses.
-std::uint8_t chosenGrid(std::int64_t balance)
+bool tripletsWin(std::int64_t balance)
 {
-    return balance > 0 ? kTriplets : kSixteenths;
+    return balance > 0;
+}
+
+// The grid of a whole quarter: the -g grid, else the one its balance chose.
+std::uint8_t gridFor(const Score& score, bool triplets)
+{
+    if (score.settings.grid != 0)
+        return static_cast<std::uint8_t>(score.settings.grid);
+    return triplets ? kTriplets : kSixteenths;
 }
 
 std::int64_t balanceOf(const Score& score, const Part& part, const Quarter& quarter)
@@ -88,11 +95,9 @@ std::int64_t balanceOf(const Score& score, const Part& part, const Quarter& quar
 
 std::uint8_t gridOf(const Score& score, const Part& part, const Quarter& quarter)
 {
-    if (score.settings.grid != 0)
-        return static_cast<std::uint8_t>(score.settings.grid);
-    if (quarter.partial)
+    if (score.settings.grid == 0 && quarter.partial)
         return kSixteenths;
-    return chosenGrid(balanceOf(score, part, quarter));
+    return gridFor(score, score.settings.grid == 0 && tripletsWin(balanceOf(score, part, quarter)));
 }
 
 // Twelve times the distance from a point `offset` into a quarter to the nearest of n points.
@@ -194,7 +199,7 @@ struct WholeQuarters {
 
 struct QuarterPoint {
     std::uint64_t quarter;  // from the first
-    std::uint64_t offset;   // into it, in 32nds of a tick
+    std::uint64_t tick;     // whole ticks into it
 };
 
 // Quarters beyond the part's points that an array of balances may hold: more
@@ -224,7 +229,25 @@ bool wholeQuartersOf(const Score& score, const Bars& bars, const Part& part, Who
 QuarterPoint pointOf(const WholeQuarters& whole, std::uint64_t q, std::uint64_t tick)
 {
     std::uint64_t from = tick * 32 - whole.first32;
-    return {from / q, from % q};
+    std::uint64_t quarter = from / q;
+    return {quarter, (from - quarter * q) / 32};
+}
+
+// The table of the times that lie `phase` 32nds of a tick past whole ticks into their quarters.
+void makeTickTable(const Score& score, std::uint64_t phase, TickTable& table)
+{
+    std::uint64_t q = quarter32(score);
+    table.phase = phase;
+    table.byTick.resize(score.settings.division);
+    for (std::uint64_t tick = 0; tick < score.settings.division; ++tick) {
+        std::uint64_t offset = tick * 32 + phase;
+        TickInQuarter& entry = table.byTick[tick];
+        entry.balance = static_cast<std::int32_t>(balanceOfPoint(offset, q));
+        for (bool triplets : {false, true}) {
+            std::uint64_t n = gridFor(score, triplets);
+            entry.place[triplets] = static_cast<std::uint32_t>(nearestPoint(offset, q, n) * score.divisions / n);
+        }
+    }
 }
 
 void chooseWholeGrids(const Score& score, const WholeQuarters& whole, Part& part)
@@ -237,9 +260,10 @@ void chooseWholeGrids(const Score& score, const WholeQuarters& whole, Part& part
         return;
     b.byQuarter.resize(whole.count);
     std::uint64_t q = quarter32(score);
+    const TickInQuarter* ticks = part.ticks.byTick.data();
     auto take = [&](std::uint64_t tick) {
         QuarterPoint p = pointOf(whole, q, tick);
-        b.byQuarter[p.quarter] += balanceOfPoint(p.offset, q);
+        b.byQuarter[p.quarter] += ticks[p.tick].balance;
     };
     for (const workfile::st_event_20& e : part.events) {
         take(e.time);
@@ -249,14 +273,17 @@ void chooseWholeGrids(const Score& score, const WholeQuarters& whole, Part& part
 
 std::uint64_t quantizeWhole(const Score& score, const Part& part, const WholeQuarters& whole, std::uint64_t tick)
 {
-    std::uint64_t q = quarter32(score);
-    QuarterPoint p = pointOf(whole, q, tick);
-    std::uint64_t n = score.settings.grid != 0 ? score.settings.grid : chosenGrid(part.balance.byQuarter[p.quarter]);
-    return whole.firstDiv + p.quarter * score.divisions + nearestPoint(p.offset, q, n) * score.divisions / n;
+    QuarterPoint p = pointOf(whole, quarter32(score), tick);
+    bool triplets = score.settings.grid == 0 && tripletsWin(part.balance.byQuarter[p.quarter]);
+    return whole.firstDiv + p.quarter * score.divisions + part.ticks.byTick[p.tick].place[triplets];
 }
 
 void quantizeInWholeQuarters(Score& score, const Bars& bars, const WholeQuarters& whole, Part& part)
 {
+    // Every time lies as far past whole ticks into its quarter as the first quarter's start lies before them.
+    std::uint64_t phase = (0 - whole.first32) % 32;
+    if (part.ticks.phase != phase)
+        makeTickTable(score, phase, part.ticks);
     chooseWholeGrids(score, whole, part);
     for (const workfile::st_event_20& e : part.events) {
         std::uint64_t start = quantizeWhole(score, part, whole, e.time);

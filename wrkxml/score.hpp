@@ -130,6 +130,18 @@ struct Balance {
     QuarterSums byKey;
 };
 
+// A time's share of its quarter's balance and its quantized place in that
+// quarter, by its whole ticks into a whole quarter: `phase` is the 32nds of a
+// tick it lies past them, the same for every time of a part in one meter run.
+struct TickInQuarter {
+    std::int32_t balance;
+    std::array<std::uint32_t, 2> place;  // in divisions from the quarter's start, by whether triplets won it
+};
+struct TickTable {
+    std::uint64_t phase = UINT64_MAX;  // none made
+    std::vector<TickInQuarter> byTick;
+};
+
 // A note of a part, quantized, in divisions from the start of the song.
 struct Note {
     std::uint64_t start;
@@ -167,6 +179,7 @@ struct Part {
     std::size_t row = 0;
     std::vector<workfile::st_event_20> events;  // its notes as read
     Balance balance;
+    TickTable ticks;  // kept from part to part
     std::vector<Note> notes;
     bool drums = false;
     int staves = 1;
