@@ -195,6 +195,8 @@ struct WholeQuarters {
     std::uint64_t first32;   // where the part's first quarter begins
     std::uint64_t firstDiv;  // the same in divisions
     std::uint64_t count;     // from there through the quarter of its latest time
+    std::uint64_t q;         // a quarter in 32nds of a tick
+    std::uint64_t divisions;
 };
 
 struct QuarterPoint {
@@ -222,15 +224,15 @@ bool wholeQuartersOf(const Score& score, const Bars& bars, const Part& part, Who
         return false;
     std::uint64_t firstQuarter = (first * 32 - run.start32) / q;
     whole = {run.start32 + firstQuarter * q, run.startDiv + firstQuarter * score.divisions,
-             (last * 32 - run.start32) / q - firstQuarter + 1};
+             (last * 32 - run.start32) / q - firstQuarter + 1, q, score.divisions};
     return whole.count <= kSpareQuarters + 2 * part.events.size();
 }
 
-QuarterPoint pointOf(const WholeQuarters& whole, std::uint64_t q, std::uint64_t tick)
+QuarterPoint pointOf(const WholeQuarters& whole, std::uint64_t tick)
 {
     std::uint64_t from = tick * 32 - whole.first32;
-    std::uint64_t quarter = from / q;
-    return {quarter, (from - quarter * q) / 32};
+    std::uint64_t quarter = from / whole.q;
+    return {quarter, (from - quarter * whole.q) / 32};
 }
 
 // The table of the times that lie `phase` 32nds of a tick past whole ticks into their quarters.
@@ -250,7 +252,8 @@ void makeTickTable(const Score& score, std::uint64_t phase, TickTable& table)
     }
 }
 
-void chooseWholeGrids(const Score& score, const WholeQuarters& whole, Part& part)
+// The loops below take the run by value and the tables by pointer, so that what they read stays in registers.
+void chooseWholeGrids(const Score& score, const WholeQuarters whole, Part& part)
 {
     Balance& b = part.balance;
     b.dense = true;
@@ -259,11 +262,11 @@ void chooseWholeGrids(const Score& score, const WholeQuarters& whole, Part& part
     if (score.settings.grid != 0)
         return;
     b.byQuarter.resize(whole.count);
-    std::uint64_t q = quarter32(score);
+    std::int64_t* sums = b.byQuarter.data();
     const TickInQuarter* ticks = part.ticks.byTick.data();
     auto take = [&](std::uint64_t tick) {
-        QuarterPoint p = pointOf(whole, q, tick);
-        b.byQuarter[p.quarter] += ticks[p.tick].balance;
+        QuarterPoint p = pointOf(whole, tick);
+        sums[p.quarter] += ticks[p.tick].balance;
     };
     for (const workfile::st_event_20& e : part.events) {
         take(e.time);
@@ -271,24 +274,26 @@ void chooseWholeGrids(const Score& score, const WholeQuarters& whole, Part& part
     }
 }
 
-std::uint64_t quantizeWhole(const Score& score, const Part& part, const WholeQuarters& whole, std::uint64_t tick)
-{
-    QuarterPoint p = pointOf(whole, quarter32(score), tick);
-    bool triplets = score.settings.grid == 0 && tripletsWin(part.balance.byQuarter[p.quarter]);
-    return whole.firstDiv + p.quarter * score.divisions + part.ticks.byTick[p.tick].place[triplets];
-}
-
-void quantizeInWholeQuarters(Score& score, const Bars& bars, const WholeQuarters& whole, Part& part)
+void quantizeInWholeQuarters(Score& score, const Bars& bars, const WholeQuarters whole, Part& part)
 {
     // Every time lies as far past whole ticks into its quarter as the first quarter's start lies before them.
     std::uint64_t phase = (0 - whole.first32) % 32;
     if (part.ticks.phase != phase)
         makeTickTable(score, phase, part.ticks);
     chooseWholeGrids(score, whole, part);
+    const std::int64_t* sums = score.settings.grid == 0 ? part.balance.byQuarter.data() : nullptr;
+    const TickInQuarter* ticks = part.ticks.byTick.data();
+    auto place = [&](std::uint64_t tick) {
+        QuarterPoint p = pointOf(whole, tick);
+        bool triplets = sums != nullptr && tripletsWin(sums[p.quarter]);
+        return whole.firstDiv + p.quarter * whole.divisions + ticks[p.tick].place[triplets];
+    };
+    part.notes.resize(part.events.size());
+    Note* note = part.notes.data();
     for (const workfile::st_event_20& e : part.events) {
-        std::uint64_t start = quantizeWhole(score, part, whole, e.time);
-        std::uint64_t end = quantizeWhole(score, part, whole, std::uint64_t{e.time} + e.dur);
-        part.notes.push_back({start, endAfter(score, bars, part, start, end), e.data[0]});
+        std::uint64_t start = place(e.time);
+        std::uint64_t end = place(std::uint64_t{e.time} + e.dur);
+        *note++ = {start, endAfter(score, bars, part, start, end), e.data[0]};
     }
 }
 
