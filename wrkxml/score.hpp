@@ -178,6 +178,8 @@ using StaffVoices = std::array<Voice, kVoicesPerStaff>;
 struct Part {
     std::size_t row = 0;
     std::vector<workfile::st_event_20> events;  // its notes as read
+    std::uint64_t latestEnd = 0;                // of its notes read so far, in ticks (pass 2)
+    std::size_t pruneAt = 0;                    // of its notes kept, the count that cuts them (pass 2)
     Balance balance;
     TickTable ticks;  // kept from part to part
     std::vector<Note> notes;
