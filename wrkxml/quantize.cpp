@@ -358,28 +358,42 @@ void quantizePart(Score& score, const Bars& bars, Part& part)
         quantizeInBars(score, bars, part);
 }
 
+namespace {
+
+bool byAll(const Note& a, const Note& b)
+{
+    return a.start != b.start ? a.start < b.start : a.end != b.end ? a.end < b.end : a.key < b.key;
+}
+
+// Notes of one start by end and key.
+void sortRun(std::vector<Note>& notes, std::size_t from, std::size_t to)
+{
+    constexpr std::size_t kShortRun = 16;
+    if (to - from > kShortRun)
+        return std::sort(notes.begin() + static_cast<std::ptrdiff_t>(from),
+                         notes.begin() + static_cast<std::ptrdiff_t>(to), byAll);
+    for (std::size_t k = from + 1; k < to; ++k)
+        for (std::size_t j = k; j > from && byAll(notes[j], notes[j - 1]); --j)
+            std::swap(notes[j], notes[j - 1]);
+}
+
+}  // namespace
+
 void sortNotes(Part& part)
 {
-    auto byStart = [](const Note& a, const Note& b) { return a.start < b.start; };
-    auto byAll = [](const Note& a, const Note& b) {
-        return a.start != b.start ? a.start < b.start : a.end != b.end ? a.end < b.end : a.key < b.key;
-    };
     std::vector<Note>& notes = part.notes;
-    // Events in time order, as tracks mostly are, leave only the notes of one start to sort.
-    if (!std::is_sorted(notes.begin(), notes.end(), byStart))
-        return std::sort(notes.begin(), notes.end(), byAll);
-    constexpr std::size_t kShortRun = 16;
-    for (std::size_t run = 0, next = 0; run < notes.size(); run = next) {
-        while (next < notes.size() && notes[next].start == notes[run].start)
-            ++next;
-        if (next - run > kShortRun) {
-            std::sort(notes.begin() + static_cast<std::ptrdiff_t>(run),
-                      notes.begin() + static_cast<std::ptrdiff_t>(next), byAll);
+    // Events in time order, as tracks mostly are, leave only the notes of one
+    // start to sort: each run of one start is sorted as it ends, until a note
+    // starts before the run before it, and all are sorted.
+    const std::size_t size = notes.size();
+    for (std::size_t run = 0, k = 1; k <= size; ++k) {
+        if (k < size && notes[k].start == notes[run].start)
             continue;
-        }
-        for (std::size_t k = run + 1; k < next; ++k)
-            for (std::size_t j = k; j > run && byAll(notes[j], notes[j - 1]); --j)
-                std::swap(notes[j], notes[j - 1]);
+        if (k - run > 1)
+            sortRun(notes, run, k);
+        if (k < size && notes[k].start < notes[run].start)
+            return std::sort(notes.begin(), notes.end(), byAll);
+        run = k;
     }
 }
 
