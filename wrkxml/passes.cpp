@@ -22,6 +22,16 @@ bool writable(std::uint8_t key)
     return key >= kLowestKey && key <= kHighestKey;
 }
 
+bool isPartNote(const st_event_20& e)
+{
+    return isNote(e.stat) && writable(e.data[0]);
+}
+
+bool allWritable(const TrackRow& row)
+{
+    return writable(row.lowKey) && writable(row.highKey);
+}
+
 // Whether a track events record is one of a part's, the part begun at its
 // track's first record (the pass that writes it makes room for all its notes).
 bool isPartRecord(Score& score, bool writing, TrackCursor::Step& step)
@@ -32,17 +42,14 @@ bool isPartRecord(Score& score, bool writing, TrackCursor::Step& step)
     if (step.first) {
         part.events.clear();
         part.row = step.row;
-        part.latestEnd = 0;
+        // Where the part may write every note of its track, the survey found its latest end.
+        const TrackRow& row = score.survey.tracks[step.row];
+        part.latestEnd = allWritable(row) ? row.endTick : 0;
         part.pruneAt = 0;
         if (writing)
-            part.events.reserve(score.survey.tracks[step.row].notes);
+            part.events.reserve(row.notes);
     }
     return true;
-}
-
-bool isPartNote(const st_event_20& e)
-{
-    return isNote(e.stat) && writable(e.data[0]);
 }
 
 // Quarters before a track's latest note end beyond which no note can end the
@@ -52,9 +59,10 @@ constexpr std::uint64_t kReachQuarters = 8;
 
 // Where the track's notes end, quantized: only those that end near its latest
 // end count. As its records are read, a note is kept only if it ends near the
-// latest end so far, and the kept notes are cut back to those whenever they
-// have doubled: the latest end so far is never later than the track's, so
-// they hold every note near that, and the last cut leaves those alone.
+// latest end so far (from the first, the track's, where the survey knows it),
+// and the kept notes are cut back to those whenever they have doubled: the
+// latest end so far is never later than the track's, so they hold every note
+// near that, and the last cut leaves those alone.
 void reachOfTrack(Score& score, RecordBody& body)
 {
     TrackCursor::Step step;
