@@ -201,6 +201,17 @@ const std::vector<Case>& cases()
         {"a measure of an odd number of 32nds ends in binary values",
          WorkBuilder().meterMap({{1, 5, 5}}).trackEvents(1, {note(0, 60, 75), note(75, 62, 30)}).end().str(),
          {"P1 60 C4 0 5/8", "P1 62 D4 5/8 1/4"}},
+        {"triplets in a part whose notes lie far apart",
+         WorkBuilder()
+             .trackEvents(
+                 1, {note(0, 60, 40), note(40, 62, 40), note(80, 64, 40), note(120, 65, 360), note(960'000, 67, 120)})
+             .end()
+             .str(),
+         {"P1 60 C4 0 1/3", "P1 62 D4 1/3 1/3", "P1 64 E4 2/3 1/3", "P1 65 F4 1 3", "P1 67 G4 8000 1"}},
+        {"a note of a key above 127 is left out and does not end the score",
+         WorkBuilder().trackEvents(1, {note(1920, 62, 480), note(0, 200, 9600)}).end().str(),
+         {"P1 62 D4 16 4"},
+         "wrkxml: 1 note of a key below 12 or above 127 left out\n"},
         {"a song without notes rests through one measure", WorkBuilder().meterMap({{1, 3, 2}}).end().str(), {}},
     };
     return table;

@@ -128,6 +128,29 @@ private:
     std::size_t taken_ = 0;
 };
 
+// By quarter, the sixteenths' distance to a part's points in it less the
+// triplets'. A part whose points lie in one meter run of measures of whole
+// quarters, close together, keeps an array from its first point's quarter;
+// any other keeps its sums by the quarters' keys.
+struct Balance {
+    bool dense = false;
+    std::uint64_t firstDiv = 0;           // where the array's first quarter begins
+    std::vector<std::int64_t> byQuarter;  // of a dense one, quarter by quarter
+    QuarterSums byKey;
+};
+
+// A time's share of its quarter's balance and its quantized place in that
+// quarter, by its whole ticks into a whole quarter: `phase` is the 32nds of a
+// tick it lies past them, the same for every time of a part in one meter run.
+struct TickInQuarter {
+    std::int32_t balance;
+    std::array<std::uint32_t, 2> place;  // in divisions from the quarter's start, by whether triplets won it
+};
+struct TickTable {
+    std::uint64_t phase = UINT64_MAX;  // none made
+    std::vector<TickInQuarter> byTick;
+};
+
 // A note of a part, quantized, in divisions from the start of the song.
 struct Note {
     std::uint64_t start;
@@ -164,7 +187,10 @@ using StaffVoices = std::array<Voice, kVoicesPerStaff>;
 struct Part {
     std::size_t row = 0;
     std::vector<workfile::st_event_20> events;  // its notes as read
-    QuarterSums balance;                        // by quarter: the sixteenths' distance to its points less the triplets'
+    std::uint64_t latestEnd = 0;                // of its notes read so far, in ticks (pass 2)
+    std::size_t pruneAt = 0;                    // of its notes kept, the count that cuts them (pass 2)
+    Balance balance;
+    TickTable ticks;  // kept from part to part
     std::vector<Note> notes;
     bool drums = false;
     int staves = 1;
