@@ -140,9 +140,8 @@ void chooseGrids(const Score& score, const Bars& bars, Part& part)
 }
 
 // The step of the grid at a position in divisions.
-std::uint64_t stepAt(const Score& score, const Bars& bars, const Part& part, std::uint64_t position)
+std::uint64_t stepAt(const Score& score, const Bar& bar, const Part& part, std::uint64_t position)
 {
-    Bar bar = bars.holdingDiv(position);
     std::uint64_t index = (position - bar.startDiv) / score.divisions;
     Quarter quarter{bar.number * kQuartersPerBar + index,   0, 0,
                     bar.startDiv + index * score.divisions, 0, (index + 1) * score.divisions > bar.lengthDiv};
@@ -168,10 +167,15 @@ std::uint64_t quantizeIn(const Score& score, const Part& part, const Quarter& qu
     return toBarline <= toInside ? barline : base + inside * score.divisions / n;
 }
 
-// A note's quantized end: one step of the grid after its start where it would end there or before.
+// A note's quantized end: one step of the grid after its start where it
+// would end there or before. In the part of a quarter at a measure's end the
+// barline is the grid's last point, so the step ends there at the latest.
 std::uint64_t endAfter(const Score& score, const Bars& bars, const Part& part, std::uint64_t start, std::uint64_t end)
 {
-    return end > start ? end : start + stepAt(score, bars, part, start);
+    if (end > start)
+        return end;
+    Bar bar = bars.holdingDiv(start);
+    return std::min(start + stepAt(score, bar, part, start), bar.startDiv + bar.lengthDiv);
 }
 
 // Every note quantized through the quarter of each of its times, found in the measures.
