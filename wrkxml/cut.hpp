@@ -36,9 +36,7 @@ inline constexpr std::uint8_t kEighthValue = 2 * 4;
 // of a quarter that takes sixteenths.
 struct TripletFinder {
     TripletFinder(const Score& score, const Bar& bar)
-        : free(score.settings.grid == 0),
-          start(bar.startDiv),
-          barline(bar.startDiv + bar.lengthDiv),
+        : free(score.settings.grid == 0), start(bar.startDiv), barline(bar.startDiv + bar.lengthDiv),
           sixteenth(score.divisions / 4)
     {
     }
@@ -52,8 +50,8 @@ struct TripletFinder {
 };
 
 template <class Sink>
-[[gnu::always_inline]] inline void binaryPieces(const BinaryValues& values, const Bar& bar, std::uint64_t a, std::uint64_t b, const Chord* chord,
-                  Sink& sink)
+[[gnu::always_inline]] inline void binaryPieces(const BinaryValues& values, const Bar& bar, std::uint64_t a,
+                                                std::uint64_t b, const Chord* chord, Sink& sink)
 {
     while (a < b) {
         BinaryValues::Choice c = values.choose(a - bar.startDiv, b - a);

@@ -109,12 +109,7 @@ constexpr std::array<std::uint8_t, kKeys> kNoAccidentals{};
 template <bool kDrums>
 struct VoiceWriter {
     VoiceWriter(const MeasureText& measure, const Voice& v, const std::uint8_t* marks, std::size_t number)
-        : m(measure),
-          t(measure.score.texts),
-          written(v),
-          accidentals(marks),
-          voice(number),
-          text(t.arena.data()),
+        : m(measure), t(measure.score.texts), written(v), accidentals(marks), voice(number), text(t.arena.data()),
           finishes(t.finishes.data() + Texts::finishAt(number, 0, 0, measure.staffEnd))
     {
     }
@@ -162,10 +157,7 @@ struct VoiceWriter {
         return o;
     }
 
-    void putRest(const Piece& p, const Finish* f)
-    {
-        m.pen.wrote(putFinish(m.pen.room(), f, p.length));
-    }
+    void putRest(const Piece& p, const Finish* f) { m.pen.wrote(putFinish(m.pen.room(), f, p.length)); }
 
     void putDrums(const Piece& p, unsigned ties, std::size_t end) const
     {
