@@ -49,6 +49,8 @@ struct TripletFinder {
     std::uint64_t start, barline, sixteenth;
 };
 
+// The pieces of a to b in binary values, each from the table; inlined, so
+// that the writer's texts and place stay in registers from piece to piece.
 template <class Sink>
 [[gnu::always_inline]] inline void binaryPieces(const BinaryValues& values, const Bar& bar, std::uint64_t a,
                                                 std::uint64_t b, const Chord* chord, Sink& sink)
@@ -78,6 +80,8 @@ void tripletPieces(const Score& score, std::uint64_t quarterStart, bool closes, 
     }
 }
 
+// The pieces of a to b in a measure with quarters of triplets: each such
+// quarter in triplets, the stretches between them in binary values.
 template <class Sink>
 void mixedPieces(const Score& score, const Bar& bar, const std::vector<char>& tripletQuarter, std::uint64_t a,
                  std::uint64_t b, const Chord* chord, Sink& sink)
