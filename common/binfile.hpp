@@ -134,6 +134,10 @@ public:
         return buffer_ + fill_;
     }
     void advance(std::size_t n) { fill_ += n; }
+    // The end of the buffer, for a writer that keeps its place in a register
+    // between room() and advance(): room for n bytes is there while the place
+    // is at least n before it.
+    const unsigned char* bufferEnd() const { return buffer_ + kBufferSize; }
     // Position of the next byte written, counted from the start of the file.
     std::uint64_t tell() const { return flushed_ + fill_; }
     // Overwrites n bytes at an earlier position and keeps writing where it was.

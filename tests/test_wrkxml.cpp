@@ -21,7 +21,8 @@ using fixtures::WorkBuilder;
 namespace {
 
 // Lines "P1 60 C4 0 1": part, key, spelling, start and length in quarters;
-// "clef P1 G", "time P1 1 3/4", "name P1 text", "accidental P1 F#4 3 sharp".
+// "clef P1 G", "time P1 1 3/4", "name P1 text", "accidental P1 F#4 3 sharp";
+// "uneven P1 2" for a measure whose voices do not all end at its barline.
 const char* const kReader = R"(import sys, xml.etree.ElementTree as ET
 from fractions import Fraction as F
 steps = {'C': 0, 'D': 2, 'E': 4, 'F': 5, 'G': 7, 'A': 9, 'B': 11}
@@ -34,15 +35,17 @@ for sp in root.iter('score-part'):
             keys[mi.get('id')] = int(mi.findtext('midi-unpitched')) - 1
 out = []
 for part in root.iter('part'):
-    pid = part.get('id'); div = 1; at = F(0); start = F(0); bar = F(0); open_ = {}
+    pid = part.get('id'); div = 1; at = F(0); start = F(0); bar = F(0); open_ = {}; length = F(4)
     for m in part.iter('measure'):
-        at = bar; reach = bar
+        at = bar; reach = bar; ends = []
         for e in m:
             if e.tag == 'attributes':
                 if e.findtext('divisions'): div = int(e.findtext('divisions'))
                 for c in e.iter('clef'): print('clef', pid, c.findtext('sign'))
-                for t in e.iter('time'): print('time', pid, m.get('number'), t.findtext('beats') + '/' + t.findtext('beat-type'))
-            elif e.tag == 'backup': at -= F(int(e.findtext('duration')), div)
+                for t in e.iter('time'):
+                    print('time', pid, m.get('number'), t.findtext('beats') + '/' + t.findtext('beat-type'))
+                    length = F(4 * int(t.findtext('beats')), int(t.findtext('beat-type')))
+            elif e.tag == 'backup': ends.append(at); at -= F(int(e.findtext('duration')), div)
             elif e.tag == 'forward': at += F(int(e.findtext('duration')), div)
             elif e.tag == 'note':
                 d = F(int(e.findtext('duration')), div)
@@ -65,6 +68,7 @@ for part in root.iter('part'):
                     n = [pid, key, name, start, d]; out.append(n)
                 if 'start' in ties: open_[(key, voice)] = n
                 else: open_.pop((key, voice), None)
+        if set(ends + [at]) != {bar + length}: print('uneven', pid, m.get('number'))
         bar = reach
 for n in out: print(n[0], n[1], n[2], n[3], n[4])
 )";
@@ -201,6 +205,20 @@ const std::vector<Case>& cases()
         {"a measure of an odd number of 32nds ends in binary values",
          WorkBuilder().meterMap({{1, 5, 5}}).trackEvents(1, {note(0, 60, 75), note(75, 62, 30)}).end().str(),
          {"P1 60 C4 0 5/8", "P1 62 D4 5/8 1/4"}},
+        {"triplets in a part whose notes lie far apart",
+         WorkBuilder()
+             .trackEvents(
+                 1, {note(0, 60, 40), note(40, 62, 40), note(80, 64, 40), note(120, 65, 360), note(960'000, 67, 120)})
+             .end()
+             .str(),
+         {"P1 60 C4 0 1/3", "P1 62 D4 1/3 1/3", "P1 64 E4 2/3 1/3", "P1 65 F4 1 3", "P1 67 G4 8000 1"}},
+        {"a note of a key above 127 is left out and does not end the score",
+         WorkBuilder().trackEvents(1, {note(1920, 62, 480), note(0, 200, 9600)}).end().str(),
+         {"P1 62 D4 16 4"},
+         "wrkxml: 1 note of a key below 12 or above 127 left out\n"},
+        {"a note too short for its grid at a measure's last sixteenth ends at the barline",
+         WorkBuilder().meterMap({{1, 5, 5}}).trackEvents(1, {note(60, 60, 1)}).end().str(),
+         {"P1 60 C4 1/2 1/8"}},
         {"a song without notes rests through one measure", WorkBuilder().meterMap({{1, 3, 2}}).end().str(), {}},
     };
     return table;
@@ -213,6 +231,8 @@ TEST_F(WrkXml, NotesReadBackExactly)
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
         EXPECT_EQ(notes, c.notes) << c.what;
+        for (const std::string& fact : facts)
+            EXPECT_FALSE(fact.starts_with("uneven")) << c.what << ": " << fact;
     }
 }
 

@@ -22,29 +22,34 @@ bool writable(std::uint8_t key)
     return key >= kLowestKey && key <= kHighestKey;
 }
 
-// The notes of a part's record; on the last record of the track, true.
-bool gatherPart(Score& score, RecordBody& body, bool counting)
+bool isPartNote(const st_event_20& e)
 {
-    TrackCursor::Step step;
+    return isNote(e.stat) && writable(e.data[0]);
+}
+
+bool allWritable(const TrackRow& row)
+{
+    return writable(row.lowKey) && writable(row.highKey);
+}
+
+// Whether a track events record is one of a part's, the part begun at its
+// track's first record (the pass that writes it makes room for all its notes).
+bool isPartRecord(Score& score, bool writing, TrackCursor::Step& step)
+{
     if (!score.cursor.next(step) || !score.isPart[step.row])
         return false;
-    TrackEventsHead head = readTrackEventsHeadQuietly(body);
+    Part& part = score.part;
     if (step.first) {
-        score.part.events.clear();
-        score.part.row = step.row;
+        part.events.clear();
+        part.row = step.row;
+        // Where the part may write every note of its track, the survey found its latest end.
+        const TrackRow& row = score.survey.tracks[step.row];
+        part.latestEnd = allWritable(row) ? row.endTick : 0;
+        part.pruneAt = 0;
+        if (writing)
+            part.events.reserve(row.notes);
     }
-    readEvents(body, head.numEvents, [&](std::span<const st_event_20> events) {
-        for (const st_event_20& e : events) {
-            if (!isNote(e.stat))
-                continue;
-            if (!writable(e.data[0])) {
-                score.losses.add(Loss::KeyAbove127, counting);
-            } else {
-                score.part.events.push_back(e);
-            }
-        }
-    });
-    return step.last;
+    return true;
 }
 
 // Quarters before a track's latest note end beyond which no note can end the
@@ -52,26 +57,60 @@ bool gatherPart(Score& score, RecordBody& body, bool counting)
 // gains less than one, and a quarter's grid comes from its own points.
 constexpr std::uint64_t kReachQuarters = 8;
 
-// Where the track's notes end, quantized: only those that end near its latest end count.
+// Where the track's notes end, quantized: only those that end near its latest
+// end count. As its records are read, a note is kept only if it ends near the
+// latest end so far (from the first, the track's, where the survey knows it),
+// and the kept notes are cut back to those whenever they have doubled: the
+// latest end so far is never later than the track's, so they hold every note
+// near that, and the last cut leaves those alone.
 void reachOfTrack(Score& score, RecordBody& body)
 {
-    if (!gatherPart(score, body, false))
+    TrackCursor::Step step;
+    if (!isPartRecord(score, false, step))
         return;
-    auto endOf = [](const st_event_20& e) { return std::uint64_t{e.time} + e.dur; };
-    std::uint64_t latest = 0;
-    for (const st_event_20& e : score.part.events)
-        latest = std::max(latest, endOf(e));
+    Part& part = score.part;
     const std::uint64_t reach = kReachQuarters * score.settings.division;
-    std::erase_if(score.part.events, [&](const st_event_20& e) { return endOf(e) + reach < latest; });
+    auto endOf = [](const st_event_20& e) { return std::uint64_t{e.time} + e.dur; };
+    std::uint64_t latest = part.latestEnd;
+    forEachEvent(body, readTrackEventsHeadQuietly(body).numEvents, [&](const st_event_20& e) {
+        if (!isPartNote(e))
+            return;
+        latest = std::max(latest, endOf(e));
+        if (endOf(e) + reach >= latest)
+            part.events.push_back(e);
+    });
+    part.latestEnd = latest;
+    auto cut = [&] { std::erase_if(part.events, [&](const st_event_20& e) { return endOf(e) + reach < latest; }); };
+    if (part.events.size() > part.pruneAt) {
+        cut();
+        part.pruneAt = 2 * part.events.size() + kEventBatch;
+    }
+    if (!step.last)
+        return;
+    cut();
     Bars bars = barsOf(score);
-    quantizePart(score, bars, score.part);
-    for (const Note& note : score.part.notes)
+    quantizePart(score, bars, part);
+    for (const Note& note : part.notes)
         score.endDiv = std::max(score.endDiv, note.end);
 }
 
 void writeTrack(Score& score, RecordBody& body)
 {
-    if (!gatherPart(score, body, true))
+    TrackCursor::Step step;
+    if (!isPartRecord(score, true, step))
+        return;
+    std::vector<st_event_20>& events = score.part.events;
+    std::uint64_t unwritable = 0;
+    forEachEvent(body, readTrackEventsHeadQuietly(body).numEvents, [&](const st_event_20& e) {
+        if (!isNote(e.stat))
+            return;
+        if (writable(e.data[0]))
+            events.push_back(e);
+        else
+            ++unwritable;
+    });
+    score.losses.add(Loss::KeyAbove127, unwritable);
+    if (!step.last)
         return;
     Bars bars = barsOf(score);
     quantizePart(score, bars, score.part);

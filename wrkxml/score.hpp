@@ -5,6 +5,7 @@
 // one run is a Score, handed to each phase.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -69,8 +70,9 @@ inline constexpr std::size_t kKeys = 128;
 inline constexpr std::size_t kTypes = 8;
 inline constexpr std::size_t kOctaves = 10;
 
-// Texts kept one after another, each padded to whole chunks, so that a
-// text is copied chunk by chunk without a call.
+// Texts kept one after another, each padded to whole chunks and followed
+// by a chunk more at the end, so that a text is copied chunk by chunk
+// without a call.
 inline constexpr std::size_t kChunk = 64;
 
 struct Fragment {
@@ -78,22 +80,29 @@ struct Fragment {
     std::uint32_t length;
 };
 
+// Copies a text of the arena whose bytes begin at `base` to `to`, writing up
+// to kCopied - 1 bytes past its end; returns its end. Most texts are at most
+// kCopied long, and are copied without a test of their length.
+inline constexpr std::size_t kCopied = 2 * kChunk;
+inline unsigned char* copyChunks(unsigned char* to, const char* base, Fragment f)
+{
+    const char* from = base + f.at;
+    std::memcpy(to, from, kCopied);
+    for (std::uint32_t k = kCopied; k < f.length; k += kChunk)
+        std::memcpy(to + k, from + k, kChunk);
+    return to + f.length;
+}
+
 class Arena {
 public:
     Fragment add(std::string_view text);
-    void clear() { bytes_.clear(); }
-    // Copies the text to `to`, writing up to kChunk - 1 bytes past its end; returns its end.
-    unsigned char* copy(unsigned char* to, Fragment f) const
-    {
-        const char* from = bytes_.data() + f.at;
-        std::memcpy(to, from, kChunk);  // most texts are one chunk; an empty one has one of padding
-        for (std::uint32_t k = kChunk; k < f.length; k += kChunk)
-            std::memcpy(to + k, from + k, kChunk);
-        return to + f.length;
-    }
+    void clear() { bytes_.assign(kCopied - kChunk, 0); }
+    // Where the texts begin, until the next add().
+    const char* data() const { return bytes_.data(); }
+    unsigned char* copy(unsigned char* to, Fragment f) const { return copyChunks(to, bytes_.data(), f); }
 
 private:
-    std::vector<char> bytes_;
+    std::vector<char> bytes_ = std::vector<char>(kCopied - kChunk, 0);  // what copyChunks reads past the last text
 };
 
 // Sums kept by a quarter's key (measure x 1024 + quarter, never 0), in open
@@ -117,6 +126,29 @@ private:
     std::vector<Slot> slots_;
     int shift_ = 64;  // of a key's hash to its slot: 64 less log2 of the slots
     std::size_t taken_ = 0;
+};
+
+// By quarter, the sixteenths' distance to a part's points in it less the
+// triplets'. A part whose points lie in one meter run of measures of whole
+// quarters, close together, keeps an array from its first point's quarter;
+// any other keeps its sums by the quarters' keys.
+struct Balance {
+    bool dense = false;
+    std::uint64_t firstDiv = 0;           // where the array's first quarter begins
+    std::vector<std::int64_t> byQuarter;  // of a dense one, quarter by quarter
+    QuarterSums byKey;
+};
+
+// A time's share of its quarter's balance and its quantized place in that
+// quarter, by its whole ticks into a whole quarter: `phase` is the 32nds of a
+// tick it lies past them, the same for every time of a part in one meter run.
+struct TickInQuarter {
+    std::int32_t balance;
+    std::array<std::uint32_t, 2> place;  // in divisions from the quarter's start, by whether triplets won it
+};
+struct TickTable {
+    std::uint64_t phase = UINT64_MAX;  // none made
+    std::vector<TickInQuarter> byTick;
 };
 
 // A note of a part, quantized, in divisions from the start of the song.
@@ -155,7 +187,10 @@ using StaffVoices = std::array<Voice, kVoicesPerStaff>;
 struct Part {
     std::size_t row = 0;
     std::vector<workfile::st_event_20> events;  // its notes as read
-    QuarterSums balance;                        // by quarter: the sixteenths' distance to its points less the triplets'
+    std::uint64_t latestEnd = 0;                // of its notes read so far, in ticks (pass 2)
+    std::size_t pruneAt = 0;                    // of its notes kept, the count that cuts them (pass 2)
+    Balance balance;
+    TickTable ticks;  // kept from part to part
     std::vector<Note> notes;
     bool drums = false;
     int staves = 1;
@@ -163,18 +198,6 @@ struct Part {
     std::array<StaffVoices, 2> voices;        // by staff: the second of a part of two staves
     Arena instrumentTexts;                    // of a drum part
     std::array<Fragment, kKeys> instruments;  // "<instrument .../>" by key
-};
-
-// A written note or rest: a part of a chord (or of a rest) within a measure.
-struct Piece {
-    std::uint64_t position;  // from the start of the song
-    std::uint64_t length;
-    const Chord* chord;  // null for a rest
-    std::uint8_t type;   // log2 of its written value in 128ths (whole: 7)
-    bool dot = false;
-    bool triplet = false;
-    bool tupletStart = false;
-    bool tupletStop = false;
 };
 
 // A key as the score spells it; `at` indexes the accidentals in force (octave x 7 + letter).
@@ -191,6 +214,9 @@ inline constexpr std::size_t kNoteRoom = 1024;
 inline constexpr std::size_t kVoiceNumbers = std::size_t{2} * kVoicesPerStaff + 1;  // 1 to 8, by staff
 inline constexpr std::size_t kValues = 2 * kTypes;                                  // type x 2 + dot
 inline constexpr std::size_t kAccidentals = 4;                                      // none, flat, natural, sharp
+// A finish is a note's, by its accidental, or a rest's, whose head comes before its digits.
+inline constexpr std::size_t kRestFinish = kAccidentals;
+inline constexpr std::size_t kFinishKinds = kAccidentals + 1;
 // A note's ties: stop x 2 + start.
 inline constexpr std::size_t kTies = 4;
 // What follows the accidental, as one index: by triplet, staff (0 for a
@@ -245,21 +271,21 @@ struct Texts {
     std::array<Pitch, kKeys> pitch;  // by key, in the score's key
     std::array<Fragment, std::size_t{2} * 2 * kKeys> heads;
     Fragment restHead;  // "<note><rest/><duration>"
-    std::array<Finish, kVoiceNumbers * kValues * kAccidentals * kEnds> finishes{};
+    std::array<Finish, kVoiceNumbers * kValues * kFinishKinds * kEnds> finishes{};
     std::array<Fragment, kTies> tied;
     std::array<Fragment, kVoiceNumbers * kValues> voiced;
     std::array<Fragment, kVoiceNumbers> voice;  // "<voice>n</voice>"
     std::array<Fragment, kAccidentals * kEnds> tails;
-    std::array<int, kOctaves * keysig::kLetterCount> keyAlters;  // what the key signature gives
+    std::array<std::int8_t, kOctaves * keysig::kLetterCount> keyAlters;  // what the key signature gives (-2 to 2)
 
     static std::size_t headAt(bool unpitched, bool chord, std::size_t key)
     {
         return (std::size_t{unpitched} * 2 + std::size_t{chord}) * kKeys + key;
     }
-    // The ties come from the end's bits.
-    static std::size_t finishAt(std::size_t voice, std::size_t value, std::size_t accidental, std::size_t end)
+    // The ties come from the end's bits; `kind` is the accidental, or kRestFinish.
+    static std::size_t finishAt(std::size_t voice, std::size_t value, std::size_t kind, std::size_t end)
     {
-        return ((voice * kValues + value) * kAccidentals + accidental) * kEnds + end;
+        return ((voice * kValues + value) * kFinishKinds + kind) * kEnds + end;
     }
     static std::size_t voicedAt(std::size_t voice, std::size_t value) { return voice * kValues + value; }
     static std::size_t tailAt(std::size_t accidental, std::size_t end) { return accidental * kEnds + end; }
@@ -284,19 +310,41 @@ struct Backup {
 // What one staff's measure is made of, kept from measure to measure.
 struct StaffWork {
     Backup backup;
-    std::array<std::vector<Piece>, kVoicesPerStaff> pieces;
-    // The accidental of each note that begins in the measure, in writing order: 0 none, else alter + 2.
+    // By voice, the accidental of each key of a chord that begins in the measure (0 none, else alter + 2), at the
+    // key's index in the voice's keys.
     std::array<std::vector<std::uint8_t>, kVoicesPerStaff> accidentals;
     std::vector<char> tripletQuarter;  // of the voice being cut
 };
 
 // The binary written values that the score's divisions can hold: the whole
 // note (four quarters) first, each the half of the one before, down to the
-// first of an odd length, which every one of them is a multiple of.
+// first of an odd length, which every one of them is a multiple of. The
+// piece that begins at a point depends only on the point's level (see
+// cut.cpp) and on the length left up to two whole notes, so each choice is
+// made once, into a table.
 struct BinaryValues {
+    struct Choice {
+        std::uint64_t length;
+        std::uint8_t value;  // type x 2 + dot; the type is log2 of the value in 128ths (whole: 7)
+    };
+    static constexpr std::uint8_t kOffGrid = 255;
+
     explicit BinaryValues(std::uint64_t divisions);
+    // The piece that begins `at` divisions into a measure with `left` to go.
+    Choice choose(std::uint64_t at, std::uint64_t left) const
+    {
+        std::uint8_t level = levelAt[at % span];
+        if (level == kOffGrid)
+            return {left, oddValue};
+        return choices[level * (span + 1) + std::min(left, span)];
+    }
+
     std::array<std::uint64_t, 64> length{};
     std::size_t last = 0;  // the odd one
+    std::uint8_t oddValue = 0;
+    std::uint64_t span = 0;             // two whole notes: a point's level repeats with it
+    std::vector<std::uint8_t> levelAt;  // by point within the span: its level + 1, or kOffGrid
+    std::vector<Choice> choices;        // by (level + 1) x (span + 1) + the length left, at most the span
 };
 
 struct Score {
@@ -351,11 +399,6 @@ void writeHead(Score& score);
 void writePart(Score& score, const Bars& bars, Part& part);
 // The note texts of the score's key.
 void makeTexts(Score& score);
-// One voice's chords in a measure cut into pieces of written values, rests
-// between them; `next` is moved to the voice's first chord not yet past.
-void cutVoice(const Score& score, const Bar& bar, const std::vector<Chord>& chords, std::size_t& next,
-              std::vector<Piece>& pieces, StaffWork& work);
-
 inline void put(common::OutFile& out, std::string_view text)
 {
     out.write(text.data(), text.size());

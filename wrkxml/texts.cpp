@@ -85,6 +85,8 @@ std::string voicedText(std::size_t voice, std::size_t value)
     return voiceText(voice) + "<type>" + std::string(kTypeNames[value / 2]) + "</type>" + (value % 2 ? "<dot/>" : "");
 }
 
+constexpr std::string_view kRestHead = "<note><rest/><duration>";
+
 constexpr std::string_view kAccidentalTexts[kAccidentals] = {
     "", "<accidental>flat</accidental>", "<accidental>natural</accidental>", "<accidental>sharp</accidental>"};
 
@@ -98,9 +100,12 @@ std::string tailText(std::size_t accidental, std::size_t end)
 
 Fragment Arena::add(std::string_view text)
 {
-    Fragment f{static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(text.size())};
+    // The new text takes the place of the chunks read past the last one, and they follow it again.
+    const std::size_t spare = kCopied - kChunk;
+    Fragment f{static_cast<std::uint32_t>(bytes_.size() - spare), static_cast<std::uint32_t>(text.size())};
+    bytes_.resize(f.at);
     bytes_.insert(bytes_.end(), text.begin(), text.end());
-    bytes_.resize(bytes_.size() + kChunk - text.size() % kChunk);
+    bytes_.resize(bytes_.size() + kChunk - text.size() % kChunk + spare);
     return f;
 }
 
@@ -117,7 +122,7 @@ void makeTexts(Score& score)
                 t.heads[Texts::headAt(unpitched, chord, key)] =
                     a.add((chord ? "<note><chord/>" : "<note>") + sounds[unpitched] + "<duration>");
     }
-    t.restHead = a.add("<note><rest/><duration>");
+    t.restHead = a.add(kRestHead);
     for (std::size_t voice = 0; voice < kVoiceNumbers; ++voice) {
         t.voice[voice] = a.add(voiceText(voice));
         for (std::size_t value = 0; value < kValues; ++value) {
@@ -132,19 +137,23 @@ void makeTexts(Score& score)
     for (std::size_t octave = 0; octave < kOctaves; ++octave)
         for (int letter = 0; letter < keysig::kLetterCount; ++letter)
             t.keyAlters[octave * keysig::kLetterCount + static_cast<std::size_t>(letter)] =
-                keysig::keyAccidental(keyIndex, letter);
+                static_cast<std::int8_t>(keysig::keyAccidental(keyIndex, letter));
 }
 
 unsigned char* Texts::writeOtherFinish(unsigned char* to, std::size_t at, std::uint64_t length)
 {
     Finish& f = finishes[at];
+    const std::size_t end = at % kEnds, kind = at / kEnds % kFinishKinds, value = at / kEnds / kFinishKinds % kValues,
+                      number = at / kEnds / kFinishKinds / kValues;
+    const bool rest = kind == kRestFinish;
     if (f.length == Finish::kNone) {
-        const std::size_t end = at % kEnds, accidental = at / kEnds % kAccidentals,
-                          value = at / kEnds / kAccidentals % kValues, number = at / kEnds / kAccidentals / kValues;
-        const std::string text = tiedText(bitsOfEnd(end) / 4) + voicedText(number, value) + tailText(accidental, end);
-        f = {length, arena.add(text), arena.add(std::to_string(length) + text)};
+        const std::string text =
+            tiedText(bitsOfEnd(end) / 4) + voicedText(number, value) + tailText(rest ? 0 : kind, end);
+        f = {length, arena.add(text), arena.add(std::string(rest ? kRestHead : "") + std::to_string(length) + text)};
         return arena.copy(to, f.counted);
     }
+    if (rest)
+        to = arena.copy(to, restHead);
     return arena.copy(writeNumber(to, length), f.text);
 }
 

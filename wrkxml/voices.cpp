@@ -25,11 +25,22 @@ bool holds(const Voice& voice, const Chord& chord, std::uint8_t key)
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-// A key added to the voice's last chord.
+// A key added to the voice's last chord, in order among its keys (they mostly come in order).
 void joinLast(Voice& voice, std::uint8_t key)
 {
-    voice.keys.push_back(key);
-    ++voice.chords.back().keyCount;
+    std::vector<std::uint8_t>& keys = voice.keys;
+    Chord& chord = voice.chords.back();
+    keys.push_back(key);
+    ++chord.keyCount;
+    for (std::size_t k = keys.size() - 1; k > chord.firstKey && keys[k - 1] > key; --k)
+        std::swap(keys[k - 1], keys[k]);
+}
+
+// A chord of the note alone begun in the voice.
+void beginChord(Voice& voice, const Note& note)
+{
+    voice.chords.push_back({note.start, note.end, static_cast<std::uint32_t>(voice.keys.size()), 1});
+    voice.keys.push_back(note.key);
 }
 
 void chooseStaves(Part& part)
@@ -56,25 +67,26 @@ void chooseStaves(Part& part)
 
 // Where the last chord of each voice of a staff begins and ends, kept beside
 // the voices as placing a note looks at nothing else: an empty voice begins
-// at no note's start and ends at 0.
+// at no note's start and ends at 0. The notes come by start, so a note joins
+// a voice's chord only where it starts with the chord begun last.
 struct LastChords {
     std::array<std::uint64_t, kVoicesPerStaff> start;
     std::array<std::uint64_t, kVoicesPerStaff> end;
+    std::uint64_t latest = UINT64_MAX;  // the start of the chord begun last
     LastChords() { start.fill(UINT64_MAX), end.fill(0); }
 };
 
 void placeNote(Score& score, StaffVoices& voices, LastChords& last, const Note& note)
 {
-    for (std::size_t v = 0; v < kVoicesPerStaff; ++v)
-        if (last.start[v] == note.start && last.end[v] == note.end &&
-            !holds(voices[v], voices[v].chords.back(), note.key))
-            return joinLast(voices[v], note.key);
+    if (note.start == last.latest)
+        for (std::size_t v = 0; v < kVoicesPerStaff; ++v)
+            if (last.start[v] == note.start && last.end[v] == note.end &&
+                !holds(voices[v], voices[v].chords.back(), note.key))
+                return joinLast(voices[v], note.key);
     for (std::size_t v = 0; v < kVoicesPerStaff; ++v)
         if (last.end[v] <= note.start) {
-            Voice& voice = voices[v];
-            voice.chords.push_back({note.start, note.end, static_cast<std::uint32_t>(voice.keys.size()), 0});
-            last.start[v] = note.start, last.end[v] = note.end;
-            return joinLast(voice, note.key);
+            last.start[v] = note.start, last.end[v] = note.end, last.latest = note.start;
+            return beginChord(voices[v], note);
         }
     Voice& latest =
         voices[static_cast<std::size_t>(std::max_element(last.start.begin(), last.start.end()) - last.start.begin())];
@@ -98,13 +110,6 @@ void arrangePart(Score& score, Part& part)
         std::size_t staff = part.staves == 2 && note.key < kMiddleC ? 1 : 0;
         placeNote(score, part.voices[staff], last[staff], note);
     }
-    for (StaffVoices& staff : part.voices)
-        for (Voice& voice : staff)
-            for (const Chord& chord : voice.chords)
-                if (chord.keyCount > 1) {
-                    auto keys = voice.keys.begin() + chord.firstKey;
-                    std::sort(keys, keys + chord.keyCount);
-                }
 }
 
 }  // namespace wrkxml
