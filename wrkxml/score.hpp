@@ -83,15 +83,21 @@ struct Fragment {
 // Copies a text of the arena whose bytes begin at `base` to `to`, writing up
 // to kCopied - 1 bytes past its end; returns its end. Most texts are at most
 // kCopied long, and are copied without a test of their length.
+// A text known to be mostly shorter (a note's head) may be copied in fewer
+// bytes first.
 inline constexpr std::size_t kCopied = 2 * kChunk;
+template <std::size_t kFirst = kCopied>
 inline unsigned char* copyChunks(unsigned char* to, const char* base, Fragment f)
 {
+    static_assert(kFirst <= kCopied);
     const char* from = base + f.at;
-    std::memcpy(to, from, kCopied);
-    for (std::uint32_t k = kCopied; k < f.length; k += kChunk)
+    std::memcpy(to, from, kFirst);
+    for (std::uint32_t k = kFirst; k < f.length; k += kChunk)
         std::memcpy(to + k, from + k, kChunk);
     return to + f.length;
 }
+// Heads are at most 96 bytes but a drum's.
+inline constexpr std::size_t kHeadCopied = 96;
 
 class Arena {
 public:
