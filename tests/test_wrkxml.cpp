@@ -216,6 +216,14 @@ const std::vector<Case>& cases()
          WorkBuilder().trackEvents(1, {note(1920, 62, 480), note(0, 200, 9600)}).end().str(),
          {"P1 62 D4 16 4"},
          "wrkxml: 1 note of a key below 12 or above 127 left out\n"},
+        {"a track that ends early ends before another's note, not its note of a key above 127",
+         WorkBuilder()
+             .trackEvents(1, {note(1920, 62, 480)})
+             .trackEvents(2, {note(0, 64, 480), note(0, 200, 9600)})
+             .end()
+             .str(),
+         {"P1 62 D4 16 4", "P2 64 E4 0 4"},
+         "wrkxml: 1 note of a key below 12 or above 127 left out\n"},
         {"a note too short for its grid at a measure's last sixteenth ends at the barline",
          WorkBuilder().meterMap({{1, 5, 5}}).trackEvents(1, {note(60, 60, 1)}).end().str(),
          {"P1 60 C4 1/2 1/8"}},

@@ -189,6 +189,7 @@ struct Part {
     std::vector<workfile::st_event_20> events;  // its notes as read
     std::uint64_t latestEnd = 0;                // of its notes read so far, in ticks (pass 2)
     std::size_t pruneAt = 0;                    // of its notes kept, the count that cuts them (pass 2)
+    std::uint64_t songEnd = 0;                  // the latest end of the tracks all writable, in ticks (pass 2)
     Balance balance;
     TickTable ticks;  // kept from part to part
     std::vector<Note> notes;
