@@ -196,10 +196,11 @@ void quantizeInBars(Score& score, const Bars& bars, Part& part)
 // never pass its end, so a time's quarter is its ordinal from the part's
 // first quarter, whatever its measure, and quantizing it needs no barline.
 struct WholeQuarters {
-    std::uint64_t first32;   // where the part's first quarter begins
-    std::uint64_t firstDiv;  // the same in divisions
-    std::uint64_t count;     // from there through the quarter of its latest time
-    std::uint64_t q;         // a quarter in 32nds of a tick
+    std::uint64_t first32;    // where the part's first quarter begins
+    std::uint64_t firstDiv;   // the same in divisions
+    std::uint64_t firstTick;  // the first whole tick from there
+    std::uint64_t count;      // from there through the quarter of its latest time
+    std::uint64_t ticks;      // to a quarter
     std::uint64_t divisions;
 };
 
@@ -227,16 +228,22 @@ bool wholeQuartersOf(const Score& score, const Bars& bars, const Part& part, Who
     if (last * 32 >= runEnd32 || run.length32 % q != 0)
         return false;
     std::uint64_t firstQuarter = (first * 32 - run.start32) / q;
-    whole = {run.start32 + firstQuarter * q, run.startDiv + firstQuarter * score.divisions,
-             (last * 32 - run.start32) / q - firstQuarter + 1, q, score.divisions};
+    std::uint64_t first32 = run.start32 + firstQuarter * q;
+    whole = {first32,
+             run.startDiv + firstQuarter * score.divisions,
+             (first32 + 31) / 32,
+             (last * 32 - run.start32) / q - firstQuarter + 1,
+             score.settings.division,
+             score.divisions};
     return whole.count <= kSpareQuarters + 2 * part.events.size();
 }
 
+// A time lies the phase (under a tick) past whole ticks from the first quarter's start, so its quarter and its
+// ticks into it are those of its whole ticks from the first whole tick.
 QuarterPoint pointOf(const WholeQuarters& whole, std::uint64_t tick)
 {
-    std::uint64_t from = tick * 32 - whole.first32;
-    std::uint64_t quarter = from / whole.q;
-    return {quarter, (from - quarter * whole.q) / 32};
+    std::uint64_t from = tick - whole.firstTick;
+    return {from / whole.ticks, from % whole.ticks};
 }
 
 // The table of the times that lie `phase` 32nds of a tick past whole ticks into their quarters.
