@@ -397,15 +397,19 @@ void sortNotes(Part& part)
     // start to sort: each run of one start is sorted as it ends, until a note
     // starts before the run before it, and all are sorted.
     const std::size_t size = notes.size();
-    for (std::size_t run = 0, k = 1; k <= size; ++k) {
-        if (k < size && notes[k].start == notes[run].start)
+    std::size_t run = 0;
+    for (std::size_t k = 1; k < size; ++k) {
+        std::uint64_t start = notes[k].start, before = notes[k - 1].start;
+        if (start == before)
             continue;
+        if (start < before)
+            return std::sort(notes.begin(), notes.end(), byAll);
         if (k - run > 1)
             sortRun(notes, run, k);
-        if (k < size && notes[k].start < notes[run].start)
-            return std::sort(notes.begin(), notes.end(), byAll);
         run = k;
     }
+    if (size - run > 1)
+        sortRun(notes, run, size);
 }
 
 }  // namespace wrkxml
