@@ -299,6 +299,7 @@ void quantizeInWholeQuarters(Score& score, const Bars& bars, const WholeQuarters
         bool triplets = sums != nullptr && tripletsWin(sums[p.quarter]);
         return whole.firstDiv + p.quarter * whole.divisions + ticks[p.tick].place[triplets];
     };
+    // The notes of the part before are written over: only those beyond them are made first.
     part.notes.resize(part.events.size());
     Note* note = part.notes.data();
     for (const workfile::st_event_20& e : part.events) {
@@ -360,13 +361,12 @@ std::uint64_t quantizeTick(const Score& score, const Bars& bars, const Part& par
 
 void quantizePart(Score& score, const Bars& bars, Part& part)
 {
-    part.notes.clear();
-    part.notes.reserve(part.events.size());
     WholeQuarters whole;
     if (wholeQuartersOf(score, bars, part, whole))
-        quantizeInWholeQuarters(score, bars, whole, part);
-    else
-        quantizeInBars(score, bars, part);
+        return quantizeInWholeQuarters(score, bars, whole, part);
+    part.notes.clear();
+    part.notes.reserve(part.events.size());
+    quantizeInBars(score, bars, part);
 }
 
 namespace {
