@@ -376,15 +376,20 @@ bool byAll(const Note& a, const Note& b)
     return a.start != b.start ? a.start < b.start : a.end != b.end ? a.end < b.end : a.key < b.key;
 }
 
+bool byEndAndKey(const Note& a, const Note& b)
+{
+    return a.end != b.end ? a.end < b.end : a.key < b.key;
+}
+
 // Notes of one start by end and key.
 void sortRun(std::vector<Note>& notes, std::size_t from, std::size_t to)
 {
     constexpr std::size_t kShortRun = 16;
     if (to - from > kShortRun)
         return std::sort(notes.begin() + static_cast<std::ptrdiff_t>(from),
-                         notes.begin() + static_cast<std::ptrdiff_t>(to), byAll);
+                         notes.begin() + static_cast<std::ptrdiff_t>(to), byEndAndKey);
     for (std::size_t k = from + 1; k < to; ++k)
-        for (std::size_t j = k; j > from && byAll(notes[j], notes[j - 1]); --j)
+        for (std::size_t j = k; j > from && byEndAndKey(notes[j], notes[j - 1]); --j)
             std::swap(notes[j], notes[j - 1]);
 }
 
