@@ -46,6 +46,7 @@ bool isPartRecord(Score& score, bool writing, TrackCursor::Step& step)
         const TrackRow& row = score.survey.tracks[step.row];
         part.latestEnd = allWritable(row) ? row.endTick : 0;
         part.pruneAt = 0;
+        part.firstStart = UINT64_MAX, part.lastEnd = 0;
         if (writing)
             part.events.reserve(row.notes);
     }
@@ -99,6 +100,10 @@ void reachOfTrack(Score& score, RecordBody& body)
     if (!step.last)
         return;
     cut();
+    for (const st_event_20& e : part.events) {  // those kept
+        part.firstStart = std::min<std::uint64_t>(part.firstStart, e.time);
+        part.lastEnd = std::max(part.lastEnd, endOf(e));
+    }
     Bars bars = barsOf(score);
     quantizePart(score, bars, part);
     for (const Note& note : part.notes)
@@ -112,14 +117,18 @@ void writeTrack(Score& score, RecordBody& body)
         return;
     std::vector<st_event_20>& events = score.part.events;
     std::uint64_t unwritable = 0;
+    std::uint64_t first = score.part.firstStart, last = score.part.lastEnd;
     forEachEvent(body, readTrackEventsHeadQuietly(body).numEvents, [&](const st_event_20& e) {
         if (!isNote(e.stat))
             return;
-        if (writable(e.data[0]))
+        if (writable(e.data[0])) {
             events.push_back(e);
-        else
+            first = std::min<std::uint64_t>(first, e.time);
+            last = std::max(last, std::uint64_t{e.time} + e.dur);
+        } else
             ++unwritable;
     });
+    score.part.firstStart = first, score.part.lastEnd = last;
     score.losses.add(Loss::KeyAbove127, unwritable);
     if (!step.last)
         return;

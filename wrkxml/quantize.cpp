@@ -217,11 +217,7 @@ bool wholeQuartersOf(const Score& score, const Bars& bars, const Part& part, Who
 {
     if (part.events.empty())
         return false;
-    std::uint64_t first = UINT64_MAX, last = 0;
-    for (const workfile::st_event_20& e : part.events) {
-        first = std::min<std::uint64_t>(first, e.time);
-        last = std::max(last, std::uint64_t{e.time} + e.dur);
-    }
+    std::uint64_t first = part.firstStart, last = part.lastEnd;
     std::uint64_t runEnd32 = 0;
     const Bar& run = bars.runHolding32(first * 32, runEnd32);
     std::uint64_t q = quarter32(score);
