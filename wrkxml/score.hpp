@@ -195,6 +195,9 @@ struct Part {
     std::vector<workfile::st_event_20> events;  // its notes as read
     std::uint64_t latestEnd = 0;                // of its notes read so far, in ticks (pass 2)
     std::size_t pruneAt = 0;                    // of its notes kept, the count that cuts them (pass 2)
+    std::uint64_t firstStart = UINT64_MAX;      // of its events, the earliest start, in ticks
+    std::uint64_t lastEnd = 0;                  // and the latest end, kept by the pass that gathers them
+    std::uint64_t songEnd = 0;                  // the latest end of the tracks all writable, in ticks (pass 2)
     Balance balance;
     TickTable ticks;  // kept from part to part
     std::vector<Note> notes;
@@ -384,7 +387,7 @@ void reportLosses(const Losses& losses);
 
 // The measures of the song under the score's divisions.
 Bars barsOf(const Score& score);
-// The part's notes quantized from its events, in their order; its grid chosen.
+// The part's notes quantized from its events (which firstStart and lastEnd bound), in their order; its grid chosen.
 void quantizePart(Score& score, const Bars& bars, Part& part);
 // The part's notes by start, end and key.
 void sortNotes(Part& part);
