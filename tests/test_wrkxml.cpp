@@ -216,9 +216,33 @@ const std::vector<Case>& cases()
          WorkBuilder().trackEvents(1, {note(1920, 62, 480), note(0, 200, 9600)}).end().str(),
          {"P1 62 D4 16 4"},
          "wrkxml: 1 note of a key below 12 or above 127 left out\n"},
+        {"a track that ends early ends before another's note, not its note of a key above 127",
+         WorkBuilder()
+             .trackEvents(1, {note(1920, 62, 480)})
+             .trackEvents(2, {note(0, 64, 480), note(0, 200, 9600)})
+             .end()
+             .str(),
+         {"P1 62 D4 16 4", "P2 64 E4 0 4"},
+         "wrkxml: 1 note of a key below 12 or above 127 left out\n"},
         {"a note too short for its grid at a measure's last sixteenth ends at the barline",
          WorkBuilder().meterMap({{1, 5, 5}}).trackEvents(1, {note(60, 60, 1)}).end().str(),
          {"P1 60 C4 1/2 1/8"}},
+        {"a fifth voice's key below the latest chord's joins it in order",
+         WorkBuilder()
+             .trackEvents(
+                 1, {note(0, 60, 960), note(120, 62, 840), note(240, 64, 720), note(360, 65, 600), note(480, 55, 480)})
+             .end()
+             .str(),
+         {"P1 60 C4 0 8", "P1 62 D4 1 7", "P1 64 E4 2 6", "P1 55 G3 3 5", "P1 65 F4 3 5"},
+         "wrkxml: 1 note joined a chord to fit four voices\n"},
+        {"a fifth voice's key that the latest chord holds is left out",
+         WorkBuilder()
+             .trackEvents(
+                 1, {note(0, 60, 960), note(120, 62, 840), note(240, 64, 720), note(360, 65, 600), note(480, 65, 480)})
+             .end()
+             .str(),
+         {"P1 60 C4 0 8", "P1 62 D4 1 7", "P1 64 E4 2 6", "P1 65 F4 3 5"},
+         "wrkxml: 1 note left out, its key already in the chord it had to join\n"},
         {"a song without notes rests through one measure", WorkBuilder().meterMap({{1, 3, 2}}).end().str(), {}},
     };
     return table;

@@ -142,7 +142,7 @@ struct VoiceWriter {
         const std::uint64_t length = p.length;
         unsigned char* o = m.pen.at();
         for (std::uint32_t k = 0; k < c.keyCount; ++k) {
-            o = copyChunks(m.pen.room(o), text, t.heads[Texts::headAt(false, k > 0, keys[k])]);
+            o = copyChunks<kHeadCopied>(m.pen.room(o), text, t.heads[Texts::headAt(false, k > 0, keys[k])]);
             o = putFinish(o, ended + std::size_t{marks[k]} * kEnds, length);
         }
         m.pen.wrote(o);

@@ -46,6 +46,7 @@ bool isPartRecord(Score& score, bool writing, TrackCursor::Step& step)
         const TrackRow& row = score.survey.tracks[step.row];
         part.latestEnd = allWritable(row) ? row.endTick : 0;
         part.pruneAt = 0;
+        part.firstStart = UINT64_MAX, part.lastEnd = 0;
         if (writing)
             part.events.reserve(row.notes);
     }
@@ -56,6 +57,15 @@ bool isPartRecord(Score& score, bool writing, TrackCursor::Step& step)
 // score: a point moves less than a quarter, a note too short for its grid
 // gains less than one, and a quarter's grid comes from its own points.
 constexpr std::uint64_t kReachQuarters = 8;
+
+// Whether a track cannot end the score: its notes all end, as the survey
+// found (with those it cannot write), more than the reach before the latest
+// end of a track whose notes are all writable, so each of them ends,
+// quantized, before that track's last.
+bool endsTooEarly(const Score& score, std::size_t row, std::uint64_t reach)
+{
+    return score.survey.tracks[row].endTick + reach < score.part.songEnd;
+}
 
 // Where the track's notes end, quantized: only those that end near its latest
 // end count. As its records are read, a note is kept only if it ends near the
@@ -70,6 +80,8 @@ void reachOfTrack(Score& score, RecordBody& body)
         return;
     Part& part = score.part;
     const std::uint64_t reach = kReachQuarters * score.settings.division;
+    if (endsTooEarly(score, step.row, reach))
+        return;
     auto endOf = [](const st_event_20& e) { return std::uint64_t{e.time} + e.dur; };
     std::uint64_t latest = part.latestEnd;
     forEachEvent(body, readTrackEventsHeadQuietly(body).numEvents, [&](const st_event_20& e) {
@@ -88,6 +100,10 @@ void reachOfTrack(Score& score, RecordBody& body)
     if (!step.last)
         return;
     cut();
+    for (const st_event_20& e : part.events) {  // those kept
+        part.firstStart = std::min<std::uint64_t>(part.firstStart, e.time);
+        part.lastEnd = std::max(part.lastEnd, endOf(e));
+    }
     Bars bars = barsOf(score);
     quantizePart(score, bars, part);
     for (const Note& note : part.notes)
@@ -101,14 +117,18 @@ void writeTrack(Score& score, RecordBody& body)
         return;
     std::vector<st_event_20>& events = score.part.events;
     std::uint64_t unwritable = 0;
+    std::uint64_t first = score.part.firstStart, last = score.part.lastEnd;
     forEachEvent(body, readTrackEventsHeadQuietly(body).numEvents, [&](const st_event_20& e) {
         if (!isNote(e.stat))
             return;
-        if (writable(e.data[0]))
+        if (writable(e.data[0])) {
             events.push_back(e);
-        else
+            first = std::min<std::uint64_t>(first, e.time);
+            last = std::max(last, std::uint64_t{e.time} + e.dur);
+        } else
             ++unwritable;
     });
+    score.part.firstStart = first, score.part.lastEnd = last;
     score.losses.add(Loss::KeyAbove127, unwritable);
     if (!step.last)
         return;
@@ -149,6 +169,16 @@ void readAgain(Score& score, const RecordLoop<Score>& loop)
         common::sourceEndedEarly(score.conversion, kTruncatedFile);
 }
 
+// The latest end of the tracks whose notes are all writable.
+std::uint64_t songEndOf(const Score& score)
+{
+    std::uint64_t end = 0;
+    for (std::size_t row = 0; row < score.survey.tracks.size(); ++row)
+        if (score.isPart[row] && allWritable(score.survey.tracks[row]))
+            end = std::max<std::uint64_t>(end, score.survey.tracks[row].endTick);
+    return end;
+}
+
 }  // namespace
 
 void surveyScore(Score& score)
@@ -166,6 +196,7 @@ void surveyScore(Score& score)
 
 void measureScore(Score& score)
 {
+    score.part.songEnd = songEndOf(score);
     readAgain(score, {kTrackReaders<reachOfTrack>});
     score.lastMeasure = score.endDiv == 0 ? 1 : barsOf(score).holdingDiv(score.endDiv - 1).number;
     if (score.lastMeasure > kMostMeasures)

@@ -196,10 +196,11 @@ void quantizeInBars(Score& score, const Bars& bars, Part& part)
 // never pass its end, so a time's quarter is its ordinal from the part's
 // first quarter, whatever its measure, and quantizing it needs no barline.
 struct WholeQuarters {
-    std::uint64_t first32;   // where the part's first quarter begins
-    std::uint64_t firstDiv;  // the same in divisions
-    std::uint64_t count;     // from there through the quarter of its latest time
-    std::uint64_t q;         // a quarter in 32nds of a tick
+    std::uint64_t first32;    // where the part's first quarter begins
+    std::uint64_t firstDiv;   // the same in divisions
+    std::uint64_t firstTick;  // the first whole tick from there
+    std::uint64_t count;      // from there through the quarter of its latest time
+    std::uint64_t ticks;      // to a quarter
     std::uint64_t divisions;
 };
 
@@ -216,27 +217,29 @@ bool wholeQuartersOf(const Score& score, const Bars& bars, const Part& part, Who
 {
     if (part.events.empty())
         return false;
-    std::uint64_t first = UINT64_MAX, last = 0;
-    for (const workfile::st_event_20& e : part.events) {
-        first = std::min<std::uint64_t>(first, e.time);
-        last = std::max(last, std::uint64_t{e.time} + e.dur);
-    }
+    std::uint64_t first = part.firstStart, last = part.lastEnd;
     std::uint64_t runEnd32 = 0;
     const Bar& run = bars.runHolding32(first * 32, runEnd32);
     std::uint64_t q = quarter32(score);
     if (last * 32 >= runEnd32 || run.length32 % q != 0)
         return false;
     std::uint64_t firstQuarter = (first * 32 - run.start32) / q;
-    whole = {run.start32 + firstQuarter * q, run.startDiv + firstQuarter * score.divisions,
-             (last * 32 - run.start32) / q - firstQuarter + 1, q, score.divisions};
+    std::uint64_t first32 = run.start32 + firstQuarter * q;
+    whole = {first32,
+             run.startDiv + firstQuarter * score.divisions,
+             (first32 + 31) / 32,
+             (last * 32 - run.start32) / q - firstQuarter + 1,
+             score.settings.division,
+             score.divisions};
     return whole.count <= kSpareQuarters + 2 * part.events.size();
 }
 
+// A time lies the phase (under a tick) past whole ticks from the first quarter's start, so its quarter and its
+// ticks into it are those of its whole ticks from the first whole tick.
 QuarterPoint pointOf(const WholeQuarters& whole, std::uint64_t tick)
 {
-    std::uint64_t from = tick * 32 - whole.first32;
-    std::uint64_t quarter = from / whole.q;
-    return {quarter, (from - quarter * whole.q) / 32};
+    std::uint64_t from = tick - whole.firstTick;
+    return {from / whole.ticks, from % whole.ticks};
 }
 
 // The table of the times that lie `phase` 32nds of a tick past whole ticks into their quarters.
@@ -292,6 +295,7 @@ void quantizeInWholeQuarters(Score& score, const Bars& bars, const WholeQuarters
         bool triplets = sums != nullptr && tripletsWin(sums[p.quarter]);
         return whole.firstDiv + p.quarter * whole.divisions + ticks[p.tick].place[triplets];
     };
+    // The notes of the part before are written over: only those beyond them are made first.
     part.notes.resize(part.events.size());
     Note* note = part.notes.data();
     for (const workfile::st_event_20& e : part.events) {
@@ -353,13 +357,12 @@ std::uint64_t quantizeTick(const Score& score, const Bars& bars, const Part& par
 
 void quantizePart(Score& score, const Bars& bars, Part& part)
 {
-    part.notes.clear();
-    part.notes.reserve(part.events.size());
     WholeQuarters whole;
     if (wholeQuartersOf(score, bars, part, whole))
-        quantizeInWholeQuarters(score, bars, whole, part);
-    else
-        quantizeInBars(score, bars, part);
+        return quantizeInWholeQuarters(score, bars, whole, part);
+    part.notes.clear();
+    part.notes.reserve(part.events.size());
+    quantizeInBars(score, bars, part);
 }
 
 namespace {
@@ -369,15 +372,20 @@ bool byAll(const Note& a, const Note& b)
     return a.start != b.start ? a.start < b.start : a.end != b.end ? a.end < b.end : a.key < b.key;
 }
 
+bool byEndAndKey(const Note& a, const Note& b)
+{
+    return a.end != b.end ? a.end < b.end : a.key < b.key;
+}
+
 // Notes of one start by end and key.
 void sortRun(std::vector<Note>& notes, std::size_t from, std::size_t to)
 {
     constexpr std::size_t kShortRun = 16;
     if (to - from > kShortRun)
         return std::sort(notes.begin() + static_cast<std::ptrdiff_t>(from),
-                         notes.begin() + static_cast<std::ptrdiff_t>(to), byAll);
+                         notes.begin() + static_cast<std::ptrdiff_t>(to), byEndAndKey);
     for (std::size_t k = from + 1; k < to; ++k)
-        for (std::size_t j = k; j > from && byAll(notes[j], notes[j - 1]); --j)
+        for (std::size_t j = k; j > from && byEndAndKey(notes[j], notes[j - 1]); --j)
             std::swap(notes[j], notes[j - 1]);
 }
 
@@ -390,15 +398,19 @@ void sortNotes(Part& part)
     // start to sort: each run of one start is sorted as it ends, until a note
     // starts before the run before it, and all are sorted.
     const std::size_t size = notes.size();
-    for (std::size_t run = 0, k = 1; k <= size; ++k) {
-        if (k < size && notes[k].start == notes[run].start)
+    std::size_t run = 0;
+    for (std::size_t k = 1; k < size; ++k) {
+        std::uint64_t start = notes[k].start, before = notes[k - 1].start;
+        if (start == before)
             continue;
+        if (start < before)
+            return std::sort(notes.begin(), notes.end(), byAll);
         if (k - run > 1)
             sortRun(notes, run, k);
-        if (k < size && notes[k].start < notes[run].start)
-            return std::sort(notes.begin(), notes.end(), byAll);
         run = k;
     }
+    if (size - run > 1)
+        sortRun(notes, run, size);
 }
 
 }  // namespace wrkxml

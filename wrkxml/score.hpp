@@ -83,15 +83,21 @@ struct Fragment {
 // Copies a text of the arena whose bytes begin at `base` to `to`, writing up
 // to kCopied - 1 bytes past its end; returns its end. Most texts are at most
 // kCopied long, and are copied without a test of their length.
+// A text known to be mostly shorter (a note's head) may be copied in fewer
+// bytes first.
 inline constexpr std::size_t kCopied = 2 * kChunk;
+template <std::size_t kFirst = kCopied>
 inline unsigned char* copyChunks(unsigned char* to, const char* base, Fragment f)
 {
+    static_assert(kFirst <= kCopied);
     const char* from = base + f.at;
-    std::memcpy(to, from, kCopied);
-    for (std::uint32_t k = kCopied; k < f.length; k += kChunk)
+    std::memcpy(to, from, kFirst);
+    for (std::uint32_t k = kFirst; k < f.length; k += kChunk)
         std::memcpy(to + k, from + k, kChunk);
     return to + f.length;
 }
+// Heads are at most 96 bytes but a drum's.
+inline constexpr std::size_t kHeadCopied = 96;
 
 class Arena {
 public:
@@ -189,6 +195,9 @@ struct Part {
     std::vector<workfile::st_event_20> events;  // its notes as read
     std::uint64_t latestEnd = 0;                // of its notes read so far, in ticks (pass 2)
     std::size_t pruneAt = 0;                    // of its notes kept, the count that cuts them (pass 2)
+    std::uint64_t firstStart = UINT64_MAX;      // of its events, the earliest start, in ticks
+    std::uint64_t lastEnd = 0;                  // and the latest end, kept by the pass that gathers them
+    std::uint64_t songEnd = 0;                  // the latest end of the tracks all writable, in ticks (pass 2)
     Balance balance;
     TickTable ticks;  // kept from part to part
     std::vector<Note> notes;
@@ -378,7 +387,7 @@ void reportLosses(const Losses& losses);
 
 // The measures of the song under the score's divisions.
 Bars barsOf(const Score& score);
-// The part's notes quantized from its events, in their order; its grid chosen.
+// The part's notes quantized from its events (which firstStart and lastEnd bound), in their order; its grid chosen.
 void quantizePart(Score& score, const Bars& bars, Part& part);
 // The part's notes by start, end and key.
 void sortNotes(Part& part);

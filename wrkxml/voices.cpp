@@ -19,21 +19,23 @@ constexpr std::uint8_t kMiddleC = 60;
 constexpr std::uint8_t kTrebleLowest = 55;  // G3
 constexpr std::uint8_t kBassHighest = 67;   // G4
 
-bool holds(const Voice& voice, const Chord& chord, std::uint8_t key)
-{
-    std::span<const std::uint8_t> keys = voice.keysOf(chord);
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
-
-// A key added to the voice's last chord, in order among its keys (they mostly come in order).
-void joinLast(Voice& voice, std::uint8_t key)
+// A key added to the voice's last chord, in order among its keys (they
+// mostly come in order), unless the chord holds it already; whether it was.
+bool joinLast(Voice& voice, std::uint8_t key)
 {
     std::vector<std::uint8_t>& keys = voice.keys;
     Chord& chord = voice.chords.back();
+    std::size_t at = keys.size();
+    while (at > chord.firstKey && keys[at - 1] > key)
+        --at;
+    if (at > chord.firstKey && keys[at - 1] == key)
+        return false;
     keys.push_back(key);
+    for (std::size_t k = keys.size() - 1; k > at; --k)
+        keys[k] = keys[k - 1];
+    keys[at] = key;
     ++chord.keyCount;
-    for (std::size_t k = keys.size() - 1; k > chord.firstKey && keys[k - 1] > key; --k)
-        std::swap(keys[k - 1], keys[k]);
+    return true;
 }
 
 // A chord of the note alone begun in the voice.
@@ -80,9 +82,8 @@ void placeNote(Score& score, StaffVoices& voices, LastChords& last, const Note& 
 {
     if (note.start == last.latest)
         for (std::size_t v = 0; v < kVoicesPerStaff; ++v)
-            if (last.start[v] == note.start && last.end[v] == note.end &&
-                !holds(voices[v], voices[v].chords.back(), note.key))
-                return joinLast(voices[v], note.key);
+            if (last.start[v] == note.start && last.end[v] == note.end && joinLast(voices[v], note.key))
+                return;
     for (std::size_t v = 0; v < kVoicesPerStaff; ++v)
         if (last.end[v] <= note.start) {
             last.start[v] = note.start, last.end[v] = note.end, last.latest = note.start;
@@ -90,10 +91,7 @@ void placeNote(Score& score, StaffVoices& voices, LastChords& last, const Note& 
         }
     Voice& latest =
         voices[static_cast<std::size_t>(std::max_element(last.start.begin(), last.start.end()) - last.start.begin())];
-    if (holds(latest, latest.chords.back(), note.key))
-        return score.losses.add(Loss::KeyTwice);
-    joinLast(latest, note.key);
-    score.losses.add(Loss::JoinedChord);
+    score.losses.add(joinLast(latest, note.key) ? Loss::JoinedChord : Loss::KeyTwice);
 }
 
 }  // namespace
