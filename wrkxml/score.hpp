@@ -268,9 +268,10 @@ inline constexpr std::size_t bitsOfEnd(std::size_t end)
 // that length copies them with it (a note of another length, as a cut
 // measure's odd rest, writes its digits).
 struct Finish {
-    static constexpr std::uint64_t kNone = UINT64_MAX;  // longer than any note or rest
+    // Longer than any note or rest: none is longer than its measure, at most 255 whole notes.
+    static constexpr std::uint32_t kNone = UINT32_MAX;
 
-    std::uint64_t length = kNone;  // of the digits in `counted`; kNone until made
+    std::uint32_t length = kNone;  // of the digits in `counted`; kNone until made
     Fragment text;
     Fragment counted;
 };

@@ -149,7 +149,8 @@ unsigned char* Texts::writeOtherFinish(unsigned char* to, std::size_t at, std::u
     if (f.length == Finish::kNone) {
         const std::string text =
             tiedText(bitsOfEnd(end) / 4) + voicedText(number, value) + tailText(rest ? 0 : kind, end);
-        f = {length, arena.add(text), arena.add(std::string(rest ? kRestHead : "") + std::to_string(length) + text)};
+        f = {static_cast<std::uint32_t>(length), arena.add(text),
+             arena.add(std::string(rest ? kRestHead : "") + std::to_string(length) + text)};
         return arena.copy(to, f.counted);
     }
     if (rest)
