@@ -48,14 +48,6 @@ Bar Bars::at(std::uint64_t number) const
     return inRun(*(after - 1), number);
 }
 
-Bar Bars::holding32(std::uint64_t time32) const
-{
-    auto after = std::upper_bound(runs_.begin(), runs_.end(), time32,
-                                  [](std::uint64_t t, const Bar& run) { return t < run.start32; });
-    const Bar& run = *(after - 1);
-    return inRun(run, run.number + (time32 - run.start32) / run.length32);
-}
-
 const Bar& Bars::runHolding32(std::uint64_t time32, std::uint64_t& end32) const
 {
     auto after = std::upper_bound(runs_.begin(), runs_.end(), time32,

@@ -5,6 +5,7 @@
 // multiple of (-1 for a multiple of two whole notes): the values of the
 // levels before it cannot begin there, the dotted value of its own level
 // neither.
+#include <array>
 #include <bit>
 
 #include "wrkxml/cut.hpp"
@@ -21,13 +22,19 @@ std::uint8_t valueOf(std::size_t k, bool dot)
     return static_cast<std::uint8_t>(2 * type + (dot ? 1 : 0));
 }
 
+// The values' lengths, the whole note first, and the index of the odd one.
+struct Lengths {
+    std::array<std::uint64_t, 64> of{};
+    std::size_t last = 0;
+};
+
 // The first piece of `left` divisions at a point of the level (on the odd value's multiples).
-BinaryValues::Choice firstPiece(const BinaryValues& values, int level, std::uint64_t left)
+BinaryValues::Choice firstPiece(const Lengths& lengths, int level, std::uint64_t left)
 {
-    const auto last = static_cast<int>(values.last);
+    const auto last = static_cast<int>(lengths.last);
     for (int k = std::max(level, 0);; ++k) {
         const auto at = static_cast<std::size_t>(k);
-        std::uint64_t v = values.length[at];
+        std::uint64_t v = lengths.of[at];
         if (k > level && k < last && v / 2 * 3 <= left)
             return {v / 2 * 3, valueOf(at, true)};
         if (v <= left)
@@ -42,12 +49,14 @@ BinaryValues::Choice firstPiece(const BinaryValues& values, int level, std::uint
 
 BinaryValues::BinaryValues(std::uint64_t divisions)
 {
-    length[0] = 4 * divisions;
-    while (length[last] % 2 == 0)
-        length[last + 1] = length[last] / 2, ++last;
+    Lengths lengths;
+    std::size_t& last = lengths.last;
+    lengths.of[0] = 4 * divisions;
+    while (lengths.of[last] % 2 == 0)
+        lengths.of[last + 1] = lengths.of[last] / 2, ++last;
     oddValue = valueOf(last, false);
-    span = 2 * length[0];
-    const std::uint64_t odd = length[last];
+    span = 2 * lengths.of[0];
+    const std::uint64_t odd = lengths.of[last];
     const auto lastLevel = static_cast<int>(last);
     // Off the odd value's multiples (not on the score's grid) only the rest as one piece keeps the file whole.
     levelAt.assign(span, kOffGrid);
@@ -59,7 +68,7 @@ BinaryValues::BinaryValues(std::uint64_t divisions)
     choices.resize((last + 2) * (span + 1));
     for (int level = -1; level <= lastLevel; ++level)
         for (std::uint64_t left = 1; left <= span; ++left)
-            choices[static_cast<std::size_t>(level + 1) * (span + 1) + left] = firstPiece(*this, level, left);
+            choices[static_cast<std::size_t>(level + 1) * (span + 1) + left] = firstPiece(lengths, level, left);
 }
 
 }  // namespace wrkxml

@@ -168,7 +168,7 @@ struct VoiceWriter {
             o = a.copy(writeNumber(o, p.length), t.tied[ties]);
             o = m.part.instrumentTexts.copy(o, m.part.instruments[key]);
             o = a.copy(o, t.voiced[Texts::voicedAt(voice, p.value)]);
-            m.pen.wrote(a.copy(o, t.tails[Texts::tailAt(0, end)]));
+            m.pen.wrote(a.copy(o, t.tails[end]));
             chord = true;
         }
     }

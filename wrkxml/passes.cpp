@@ -64,7 +64,7 @@ constexpr std::uint64_t kReachQuarters = 8;
 // quantized, before that track's last.
 bool endsTooEarly(const Score& score, std::size_t row, std::uint64_t reach)
 {
-    return score.survey.tracks[row].endTick + reach < score.part.songEnd;
+    return score.survey.tracks[row].endTick + reach < score.songEnd;
 }
 
 // Where the track's notes end, quantized: only those that end near its latest
@@ -196,7 +196,7 @@ void surveyScore(Score& score)
 
 void measureScore(Score& score)
 {
-    score.part.songEnd = songEndOf(score);
+    score.songEnd = songEndOf(score);
     readAgain(score, {kTrackReaders<reachOfTrack>});
     score.lastMeasure = score.endDiv == 0 ? 1 : barsOf(score).holdingDiv(score.endDiv - 1).number;
     if (score.lastMeasure > kMostMeasures)

@@ -56,7 +56,6 @@ class Bars {
 public:
     Bars(const workfile::MeasureMap& map, std::uint64_t division, std::uint64_t divisions);
     Bar at(std::uint64_t number) const;
-    Bar holding32(std::uint64_t time32) const;
     Bar holdingDiv(std::uint64_t position) const;
     // The first measure of the meter run that holds a time, and the run's end (the next run's start, or the largest
     // time).
@@ -197,7 +196,6 @@ struct Part {
     std::size_t pruneAt = 0;                    // of its notes kept, the count that cuts them (pass 2)
     std::uint64_t firstStart = UINT64_MAX;      // of its events, the earliest start, in ticks
     std::uint64_t lastEnd = 0;                  // and the latest end, kept by the pass that gathers them
-    std::uint64_t songEnd = 0;                  // the latest end of the tracks all writable, in ticks (pass 2)
     Balance balance;
     TickTable ticks;  // kept from part to part
     std::vector<Note> notes;
@@ -284,8 +282,8 @@ struct Texts {
     std::array<Finish, kVoiceNumbers * kValues * kFinishKinds * kEnds> finishes{};
     std::array<Fragment, kTies> tied;
     std::array<Fragment, kVoiceNumbers * kValues> voiced;
-    std::array<Fragment, kVoiceNumbers> voice;  // "<voice>n</voice>"
-    std::array<Fragment, kAccidentals * kEnds> tails;
+    std::array<Fragment, kVoiceNumbers> voice;                           // "<voice>n</voice>"
+    std::array<Fragment, kEnds> tails;                                   // of a drum note, by its end
     std::array<std::int8_t, kOctaves * keysig::kLetterCount> keyAlters;  // what the key signature gives (-2 to 2)
 
     static std::size_t headAt(bool unpitched, bool chord, std::size_t key)
@@ -298,14 +296,9 @@ struct Texts {
         return ((voice * kValues + value) * kFinishKinds + kind) * kEnds + end;
     }
     static std::size_t voicedAt(std::size_t voice, std::size_t value) { return voice * kValues + value; }
-    static std::size_t tailAt(std::size_t accidental, std::size_t end) { return accidental * kEnds + end; }
 
-    // A note's duration of `length` and the finish `at` at `to`; returns their end.
-    unsigned char* writeFinish(unsigned char* to, std::size_t at, std::uint64_t length)
-    {
-        const Finish& f = finishes[at];
-        return f.length == length ? arena.copy(to, f.counted) : writeOtherFinish(to, at, length);
-    }
+    // A note's duration of `length` and the finish `at` at `to`, made or written where the finish does not hold
+    // those digits; returns their end.
     unsigned char* writeOtherFinish(unsigned char* to, std::size_t at, std::uint64_t length);
 };
 
@@ -349,9 +342,7 @@ struct BinaryValues {
         return choices[level * (span + 1) + std::min(left, span)];
     }
 
-    std::array<std::uint64_t, 64> length{};
-    std::size_t last = 0;  // the odd one
-    std::uint8_t oddValue = 0;
+    std::uint8_t oddValue = 0;          // of the odd value
     std::uint64_t span = 0;             // two whole notes: a point's level repeats with it
     std::vector<std::uint8_t> levelAt;  // by point within the span: its level + 1, or kOffGrid
     std::vector<Choice> choices;        // by (level + 1) x (span + 1) + the length left, at most the span
@@ -367,8 +358,9 @@ struct Score {
     workfile::Survey survey;
     workfile::TrackCursor cursor{survey};
     common::OutFile out;
-    std::vector<bool> isPart;  // by the survey's rows: those with notes
-    std::uint64_t endDiv = 0;  // where the last quantized note ends
+    std::vector<bool> isPart;   // by the survey's rows: those with notes
+    std::uint64_t endDiv = 0;   // where the last quantized note ends
+    std::uint64_t songEnd = 0;  // the latest end of the tracks whose notes are all writable, in ticks (pass 2)
     std::uint64_t lastMeasure = 1;
     Texts texts;
     StaffWork work;

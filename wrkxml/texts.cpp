@@ -131,9 +131,8 @@ void makeTexts(Score& score)
     }
     for (std::size_t ties = 0; ties < kTies; ++ties)
         t.tied[ties] = a.add(tiedText(ties));
-    for (std::size_t accidental = 0; accidental < kAccidentals; ++accidental)
-        for (unsigned end = 0; end < kEnds; ++end)
-            t.tails[Texts::tailAt(accidental, end)] = a.add(tailText(accidental, end));
+    for (std::size_t end = 0; end < kEnds; ++end)
+        t.tails[end] = a.add(tailText(0, end));
     for (std::size_t octave = 0; octave < kOctaves; ++octave)
         for (int letter = 0; letter < keysig::kLetterCount; ++letter)
             t.keyAlters[octave * keysig::kLetterCount + static_cast<std::size_t>(letter)] =
